@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "package/buffer_extract.h"
-#include "package/manifest_check.h"
+#include "package/buffer/buffer_extract.h"
+#include "package/buffer/manifest_check.h"
 #include "store/compound_builder.h"
 #include "store/scramble.h"
 #include "store/wfile.h"

@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
-#include "package/lzma_volume.h"
-#include "package/volume_checksum.h"
-#include "package/volume_container.h"
+#include "package/codec/lzma_volume.h"
+#include "package/volumes/volume_checksum.h"
+#include "package/codec/volume_container.h"
 #include "platform/mapping.h"
 #include "platform/config.h"
 

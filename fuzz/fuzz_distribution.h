@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "package/volume_checksum.h"
+#include "package/volumes/volume_checksum.h"
 
 namespace tlx::fuzz {
 

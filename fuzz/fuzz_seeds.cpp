@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "fuzz_distribution.h"
-#include "package/distribution_writer.h"
-#include "package/volume_blocks.h"
-#include "package/volume_container.h"
+#include "package/writer/distribution_writer.h"
+#include "package/volumes/volume_blocks.h"
+#include "package/codec/volume_container.h"
 #include "store/compound_builder.h"
 #include "store/scramble.h"
 #include "support/temp_drive.h"

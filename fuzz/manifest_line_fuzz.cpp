@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "fuzz_distribution.h"
-#include "package/folder_tables.h"
-#include "package/manifest_line.h"
-#include "package/volume_set.h"
+#include "package/target/folder_tables.h"
+#include "package/buffer/manifest_line.h"
+#include "package/volumes/volume_set.h"
 #include "platform/config.h"
 #include "platform/text.h"
 #include "support/temp_drive.h"

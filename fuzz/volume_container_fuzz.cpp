@@ -15,8 +15,8 @@
 
 #include "fuzz_distribution.h"
 #include "fuzz_input_file.h"
-#include "package/lzma_volume.h"
-#include "package/volume_container.h"
+#include "package/codec/lzma_volume.h"
+#include "package/codec/volume_container.h"
 #include "platform/config.h"
 #include "platform/fs.h"
 

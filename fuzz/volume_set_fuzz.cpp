@@ -10,7 +10,7 @@
 
 #include "fuzz_distribution.h"
 #include "messages/zerror.h"
-#include "package/volume_set.h"
+#include "package/volumes/volume_set.h"
 #include "platform/fs.h"
 #include "support/temp_drive.h"
 

@@ -1,6 +1,6 @@
 #include "app/drive_space.h"
 
-#include "package/size_text.h"
+#include "package/target/size_text.h"
 #include "platform/drives.h"
 
 namespace tlx::app {

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "app/ins_dir.h"
-#include "package/folder_size.h"
-#include "package/install_record.h"
+#include "package/target/folder_size.h"
+#include "package/undo/install_record.h"
 #include "platform/process.h"
 #include "store/settings_window.h"
 

@@ -6,7 +6,7 @@
 #include "app/setup_log.h"
 #include "messages/msg_text.h"
 #include "messages/zerror.h"
-#include "package/medium_check.h"
+#include "package/install/medium_check.h"
 #include "platform/fs.h"
 
 namespace tlx::app {

@@ -1,9 +1,9 @@
 #include "app/package_actions.h"
 
-#include "package/clear_folder.h"
-#include "package/desktop_shortcut.h"
-#include "package/install_marker.h"
-#include "package/uninstall_entry.h"
+#include "package/target/clear_folder.h"
+#include "package/target/desktop_shortcut.h"
+#include "package/undo/install_marker.h"
+#include "package/undo/uninstall_entry.h"
 #include "platform/fs.h"
 
 namespace tlx::app {

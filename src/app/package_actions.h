@@ -1,7 +1,7 @@
 // The wizard's install actions carried out by the installation package.
 #pragma once
 #include "app/wizard.h"
-#include "package/install_package.h"
+#include "package/install/install_package.h"
 
 namespace tlx::app {
 

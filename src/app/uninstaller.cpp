@@ -11,9 +11,9 @@
 #include "messages/lang_box.h"
 #include "messages/msg_text.h"
 #include "messages/msg_wrappers.h"
-#include "package/install_record.h"
-#include "package/uninstall.h"
-#include "package/uninstall_entry.h"
+#include "package/undo/install_record.h"
+#include "package/undo/uninstall.h"
+#include "package/undo/uninstall_entry.h"
 #include "platform/fs.h"
 
 namespace tlx::app {

@@ -10,7 +10,7 @@
 
 #include "app/ins_dir.h"
 #include "app/main_window.h"
-#include "package/work_item.h"
+#include "package/undo/work_item.h"
 #include "platform/process.h"
 #include "store/settings_window.h"
 

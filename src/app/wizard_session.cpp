@@ -5,7 +5,7 @@
 #include "app/package_actions.h"
 #include "app/unattended.h"
 #include "messages/uncaught.h"
-#include "package/uninstall_entry.h"
+#include "package/undo/uninstall_entry.h"
 
 namespace tlx::app {
 

@@ -15,7 +15,7 @@
 #include "app/setup_switches.h"
 #include "app/wizard.h"
 #include "messages/message_sink.h"
-#include "package/install_package.h"
+#include "package/install/install_package.h"
 
 namespace tlx::app {
 

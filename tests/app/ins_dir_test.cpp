@@ -9,7 +9,7 @@
 #include "app/sel_dir.h"
 #include "drive_map.h"
 #include "messages/recording_sink.h"
-#include "package/install_marker.h"
+#include "package/undo/install_marker.h"
 #include "support/files.h"
 #include "support/temp_drive.h"
 

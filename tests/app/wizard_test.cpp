@@ -8,7 +8,7 @@
 #include "drive_map.h"
 #include "messages/recording_sink.h"
 #include "messages/zerror.h"
-#include "package/install_marker.h"
+#include "package/undo/install_marker.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "store/compound_builder.h"

@@ -11,8 +11,8 @@
 
 #include "install_fixture.h"
 #include "messages/zerror.h"
-#include "package/buffer_extract.h"
-#include "package/folder_tree.h"
+#include "package/buffer/buffer_extract.h"
+#include "package/target/folder_tree.h"
 #include "store/compound_builder.h"
 #include "store/record_format.h"
 #include "store/scramble.h"

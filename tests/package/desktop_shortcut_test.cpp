@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "package/desktop_scope.h"
-#include "package/desktop_shortcut.h"
+#include "package/target/desktop_shortcut.h"
 #include "platform/lnk_format.h"
 #include "platform/shell.h"
 #include "support/files.h"

@@ -7,12 +7,12 @@
 #include <filesystem>
 
 #include "messages/zerror.h"
-#include "package/clear_folder.h"
-#include "package/folder_list.h"
-#include "package/folder_size.h"
-#include "package/folder_tables.h"
-#include "package/folder_tree.h"
-#include "package/link_guard.h"
+#include "package/target/clear_folder.h"
+#include "package/target/folder_list.h"
+#include "package/target/folder_size.h"
+#include "package/target/folder_tables.h"
+#include "package/target/folder_tree.h"
+#include "package/target/link_guard.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "support/files.h"

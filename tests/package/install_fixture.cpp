@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "package/folder_tables.h"
+#include "package/target/folder_tables.h"
 #include "platform/fs.h"
 #include "store/compound_builder.h"
 #include "store/scramble.h"

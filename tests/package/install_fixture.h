@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "package/distribution_writer.h"
-#include "package/install_package.h"
-#include "package/volume_blocks.h"
+#include "package/writer/distribution_writer.h"
+#include "package/install/install_package.h"
+#include "package/volumes/volume_blocks.h"
 #include "support/temp_drive.h"
 
 namespace tlx::package {

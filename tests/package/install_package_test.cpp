@@ -1,6 +1,6 @@
 // The install step end to end on a temporary drive: distributions made with the distribution writer
 // (volumes packed, checksums in kssum), then verified, unpacked, joined and extracted.
-#include "package/install_package.h"
+#include "package/install/install_package.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include "install_fixture.h"
 #include "messages/msg_text.h"
 #include "messages/zerror.h"
-#include "package/buffer_extract.h"
-#include "package/folder_tables.h"
-#include "package/folder_tree.h"
-#include "package/sha256_sums.h"
-#include "package/volume_checksum.h"
+#include "package/buffer/buffer_extract.h"
+#include "package/target/folder_tables.h"
+#include "package/target/folder_tree.h"
+#include "package/volumes/sha256_sums.h"
+#include "package/volumes/volume_checksum.h"
 #include "platform/fs.h"
 #include "sample_data.h"
 #include "store/scramble.h"

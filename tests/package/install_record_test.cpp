@@ -2,7 +2,7 @@
 // the uninstaller act outside the installation refused.
 #include <gtest/gtest.h>
 
-#include "package/install_record.h"
+#include "package/undo/install_record.h"
 
 namespace tlx::package {
 namespace {

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "package/lzma_codec.h"
-#include "package/volume_container.h"
-#include "package/x86_filter.h"
+#include "package/codec/lzma_codec.h"
+#include "package/codec/volume_container.h"
+#include "package/codec/x86_filter.h"
 #include "sample_data.h"
 
 namespace tlx::package {

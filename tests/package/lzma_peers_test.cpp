@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "package/lzma_volume.h"
-#include "package/volume_container.h"
+#include "package/codec/lzma_volume.h"
+#include "package/codec/volume_container.h"
 #include "sample_data.h"
 #include "support/files.h"
 #include "support/temp_drive.h"

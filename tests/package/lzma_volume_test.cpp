@@ -1,6 +1,6 @@
 // Volume files: packing and unpacking through mappings, the callback protocol, and no output left
 // behind by any failure.
-#include "package/lzma_volume.h"
+#include "package/codec/lzma_volume.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "package/volume_container.h"
+#include "package/codec/volume_container.h"
 #include "sample_data.h"
 #include "support/files.h"
 #include "support/temp_drive.h"

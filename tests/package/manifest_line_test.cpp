@@ -1,11 +1,11 @@
 // Manifest lines: parsing, the names an installation refuses, the writer's side, and the block
 // layout of unpacked volumes in both directions.
-#include "package/manifest_line.h"
+#include "package/buffer/manifest_line.h"
 
 #include <gtest/gtest.h>
 
 #include "messages/zerror.h"
-#include "package/volume_blocks.h"
+#include "package/volumes/volume_blocks.h"
 #include "sample_data.h"
 #include "store/sfile.h"
 #include "store/wrec.h"

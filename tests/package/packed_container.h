@@ -3,7 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "package/volume_container.h"
+#include "package/codec/volume_container.h"
 #include "sample_data.h"
 
 namespace tlx::test {

@@ -1,6 +1,6 @@
 // The SHA256SUMS list: what the builder writes reads back, and lists of another form are refused
 // with the line and the reason.
-#include "package/sha256_sums.h"
+#include "package/volumes/sha256_sums.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "package/size_text.h"
-#include "package/upper_name.h"
+#include "package/target/size_text.h"
+#include "package/target/upper_name.h"
 #include "platform/text.h"
 
 namespace tlx::package {

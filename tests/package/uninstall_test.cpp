@@ -8,9 +8,9 @@
 
 #include "messages/zerror.h"
 #include "package/desktop_scope.h"
-#include "package/install_record.h"
-#include "package/uninstall.h"
-#include "package/uninstall_entry.h"
+#include "package/undo/install_record.h"
+#include "package/undo/uninstall.h"
+#include "package/undo/uninstall_entry.h"
 #include "platform/config.h"
 #include "platform/file.h"
 #include "platform/fs.h"

@@ -1,5 +1,5 @@
 // The checksum family: worked values, the 7- and 8-byte strides, and pieces against the whole.
-#include "package/volume_checksum.h"
+#include "package/volumes/volume_checksum.h"
 #include "store/word_checksum.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The LZMA codec and the 14-byte container in memory: round trips, progress, and hostile containers.
-#include "package/volume_container.h"
+#include "package/codec/volume_container.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <functional>
 #include <random>
 
-#include "package/x86_filter.h"
+#include "package/codec/x86_filter.h"
 #include "packed_container.h"
 #include "sample_data.h"
 

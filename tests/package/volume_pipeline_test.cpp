@@ -1,7 +1,7 @@
 // The volume pipeline: whatever the threads and the memory limits, the caller sees every volume in
 // order with the same state and the same decoded bytes as one thread gives; a caller that stops or a
 // sink that refuses ends cleanly.
-#include "package/volume_pipeline.h"
+#include "package/volumes/volume_pipeline.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "messages/zerror.h"
-#include "package/volume_checksum.h"
+#include "package/volumes/volume_checksum.h"
 #include "packed_container.h"
-#include "package/volume_blocks.h"
+#include "package/volumes/volume_blocks.h"
 #include "platform/config.h"
 #include "platform/error.h"
 #include "sample_data.h"

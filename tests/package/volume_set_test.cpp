@@ -1,14 +1,14 @@
 // The volume set: the distribution folder, volume names, the checksum table and the verification pass
 // with its error lines and progress counters.
-#include "package/volume_set.h"
+#include "package/volumes/volume_set.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "messages/zerror.h"
-#include "package/lzma_volume.h"
-#include "package/volume_checksum.h"
+#include "package/codec/lzma_volume.h"
+#include "package/volumes/volume_checksum.h"
 #include "platform/fs.h"
 #include "sample_data.h"
 #include "support/files.h"

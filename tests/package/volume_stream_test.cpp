@@ -1,7 +1,7 @@
 // Volumes decoded as streams: the same bytes as decoding the whole container at once, whatever the
 // pieces the medium hands over; damaged, lying and unreadable volumes and a full disk end as errors,
 // with no output left and memory that does not follow the sizes a header states.
-#include "package/volume_stream.h"
+#include "package/codec/volume_stream.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
@@ -14,8 +14,8 @@
 #include <cstring>
 
 #include "messages/zerror.h"
-#include "package/volume_container.h"
-#include "package/x86_filter.h"
+#include "package/codec/volume_container.h"
+#include "package/codec/x86_filter.h"
 #include "platform/config.h"
 #include "platform/error.h"
 #include "platform/fault_injection.h"

@@ -1,6 +1,6 @@
 #include "tools/install_expectation.h"
 
-#include "package/folder_tables.h"
+#include "package/target/folder_tables.h"
 #include "platform/text.h"
 #include "support/files.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "messages/zerror.h"
-#include "package/distribution_writer.h"
-#include "package/volume_blocks.h"
+#include "package/writer/distribution_writer.h"
+#include "package/volumes/volume_blocks.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "store/compound_builder.h"

@@ -9,9 +9,9 @@
 #include <map>
 
 #include "app/unattended.h"
-#include "package/distribution_writer.h"
-#include "package/volume_blocks.h"
-#include "package/volume_checksum.h"
+#include "package/writer/distribution_writer.h"
+#include "package/volumes/volume_blocks.h"
+#include "package/volumes/volume_checksum.h"
 #include "platform/config.h"
 #include "platform/fs.h"
 #include "platform/text.h"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "package/folder_tables.h"
+#include "package/target/folder_tables.h"
 #include "support/files.h"
 #include "support/temp_drive.h"
 #include "tools/install_expectation.h"

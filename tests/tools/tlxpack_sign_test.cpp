@@ -9,9 +9,9 @@
 #include <functional>
 #include <filesystem>
 
-#include "package/folder_tables.h"
-#include "package/sha256_sums.h"
-#include "package/volume_checksum.h"
+#include "package/target/folder_tables.h"
+#include "package/volumes/sha256_sums.h"
+#include "package/volumes/volume_checksum.h"
 #include "support/files.h"
 #include "support/temp_drive.h"
 #include "tools/install_expectation.h"

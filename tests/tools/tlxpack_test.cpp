@@ -9,9 +9,9 @@
 #include <map>
 #include <set>
 
-#include "package/folder_tables.h"
-#include "package/volume_container.h"
-#include "package/volume_set.h"
+#include "package/target/folder_tables.h"
+#include "package/codec/volume_container.h"
+#include "package/volumes/volume_set.h"
 #include "platform/text.h"
 #include "support/files.h"
 #include "support/temp_drive.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "config/config_record.h"
-#include "package/clear_folder.h"
-#include "package/folder_tables.h"
+#include "package/target/clear_folder.h"
+#include "package/target/folder_tables.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/text.h"

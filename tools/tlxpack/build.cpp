@@ -5,10 +5,10 @@
 #include <stdexcept>
 #include <thread>
 
-#include "package/distribution_writer.h"
-#include "package/sha256_sums.h"
-#include "package/volume_blocks.h"
-#include "package/volume_set.h"
+#include "package/writer/distribution_writer.h"
+#include "package/volumes/sha256_sums.h"
+#include "package/volumes/volume_blocks.h"
+#include "package/volumes/volume_set.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "tools/tlxpack/install_buffer.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "package/medium_check.h"
+#include "package/install/medium_check.h"
 #include "tools/tlxpack/paths.h"
 #include "tools/tlxpack/scratch_folder.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "package/install_package.h"
+#include "package/install/install_package.h"
 #include "platform/config.h"
 #include "platform/fs.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "package/folder_size.h"
+#include "package/target/folder_size.h"
 
 namespace tlx::tlxpack {
 

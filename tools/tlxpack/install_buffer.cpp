@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "package/distribution_writer.h"
-#include "package/manifest_line.h"
+#include "package/writer/distribution_writer.h"
+#include "package/buffer/manifest_line.h"
 #include "store/record_format.h"
 
 namespace tlx::tlxpack {

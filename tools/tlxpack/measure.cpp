@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "package/clear_folder.h"
-#include "package/folder_size.h"
+#include "package/target/clear_folder.h"
+#include "package/target/folder_size.h"
 #include "platform/child_process.h"
 #include "platform/config.h"
 #include "platform/error.h"

@@ -6,9 +6,9 @@
 #include <set>
 #include <stdexcept>
 
-#include "package/distribution_writer.h"
-#include "package/folder_tables.h"
-#include "package/manifest_line.h"
+#include "package/writer/distribution_writer.h"
+#include "package/target/folder_tables.h"
+#include "package/buffer/manifest_line.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/text.h"

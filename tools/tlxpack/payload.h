@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "package/volume_set.h"
+#include "package/volumes/volume_set.h"
 #include "tools/tlxpack/install_buffer.h"
 
 namespace tlx::tlxpack {

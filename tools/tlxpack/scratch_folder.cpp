@@ -6,7 +6,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "package/clear_folder.h"
+#include "package/target/clear_folder.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "tools/tlxpack/paths.h"

@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <thread>
 
-#include "package/distribution_writer.h"
-#include "package/volume_checksum.h"
-#include "package/volume_blocks.h"
-#include "package/volume_container.h"
+#include "package/writer/distribution_writer.h"
+#include "package/volumes/volume_checksum.h"
+#include "package/volumes/volume_blocks.h"
+#include "package/codec/volume_container.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "tools/tlxpack/progress.h"

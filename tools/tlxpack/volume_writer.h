@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "package/volume_set.h"
+#include "package/volumes/volume_set.h"
 #include "platform/sha256.h"
 
 namespace tlx::tlxpack {

@@ -11,7 +11,7 @@
 #include "app/win/form.h"
 #include "app/wizard.h"
 #include "app/wizard_session.h"
-#include "package/install_package.h"
+#include "package/install/install_package.h"
 
 namespace tlx::appwin {
 
