@@ -23,8 +23,8 @@ inline constexpr uint64_t kMeasuringRequirement = 700000000;
 class WizardView {
  public:
   virtual ~WizardView() = default;
-  virtual void HideStartPanel() = 0;     // PanComp
-  virtual void HideProgressPanel() = 0;  // PanUpdt
+  virtual void HideStartPanel() {}     // PanComp; a view without windows has none
+  virtual void HideProgressPanel() {}  // PanUpdt
   // The variant window TInsVar, opening with the preset variant (TInsMain::Presets) checked: nullopt
   // when it was not accepted, else 0 (two components) or 1.
   virtual std::optional<int32_t> ShowVariant() = 0;
@@ -38,7 +38,7 @@ class WizardView {
   // The screen the settings window opens on.
   virtual platform::Size Screen() const = 0;
   // Closes the main window: its modal loop ends and the program with it.
-  virtual void CloseMain() = 0;
+  virtual void CloseMain() {}
 };
 
 // The steps of the installation package the wizard calls.

@@ -67,10 +67,10 @@ TEST_P(ManifestContradictionTest, VerifyNamesItAndTheInstallerRefusesBeforeWriti
   test::TempDrive drive('c');
   WriteDistribution(drive, c);
 
-  const Inspection inspection = InspectDistribution(drive.Path("dist"));
+  const package::MediumReport inspection = InspectDistribution(drive.Path("dist"));
   const std::string line = c.line == 0 ? "InsBf группы 0: " : "InsBf группы 0, строка " + std::to_string(c.line) + " ";
-  const bool named = std::any_of(inspection.problems.begin(), inspection.problems.end(), [&](const Problem& p) {
-    return p.where == "группа 0" && p.what.find(line) != std::string::npos && p.what.find(c.what) != std::string::npos;
+  const bool named = std::any_of(inspection.problems.begin(), inspection.problems.end(), [&](const package::MediumProblem& p) {
+    return p.where == "группа 0" && p.text.find(line) != std::string::npos && p.text.find(c.what) != std::string::npos;
   });
   EXPECT_TRUE(named) << VerifyReport(inspection, "dist");
 

@@ -96,7 +96,7 @@ class TlxpackTest : public ::testing::Test {
 TEST_F(TlxpackTest, SampleDistributionInstallsThePayloadInBothVariants) {
   mksample::WriteSamplePayload(drive_.Path("payload"), "");
   const BuildResult result = Build("dist", 2, 64 << 10);
-  const Inspection inspection = InspectDistribution(drive_.Path("dist"));
+  const package::MediumReport inspection = InspectDistribution(drive_.Path("dist"));
   EXPECT_TRUE(inspection.problems.empty()) << VerifyReport(inspection, "dist");
   EXPECT_EQ(inspection.volumes, result.volumes);
 
@@ -242,11 +242,11 @@ TEST_F(TlxpackTest, ManyFilesLargeEmptyAndAlternativeFilesRoundTrip) {
                   "[[alternative]]\npath = \"Doc/readme.txt\"\nvariant0 = \"Doc/v0.txt\"\nvariant1 = \"Doc/v1.txt\"\n");
   Build("dist");
 
-  const Inspection inspection = InspectDistribution(drive_.Path("dist"));
+  const package::MediumReport inspection = InspectDistribution(drive_.Path("dist"));
   EXPECT_TRUE(inspection.problems.empty()) << VerifyReport(inspection, "dist");
   std::set<uint32_t> ukr_logical;
   size_t ukr_files = 0;
-  for (const ListedFile& file : inspection.files) {
+  for (const package::MediumFile& file : inspection.files) {
     EXPECT_GE(file.logical, 1u);
     EXPECT_LE(file.logical, 99u);
     if (file.group == 1) {
@@ -295,10 +295,10 @@ TEST_P(TlxpackVerifyTest, NamesTheDamagedPart) {
   Build("dist");
   ASSERT_TRUE(InspectDistribution(drive_.Path("dist")).problems.empty());
   GetParam().damage(drive_.NativePath("dist") + "/Setup/");
-  const Inspection inspection = InspectDistribution(drive_.Path("dist"));
+  const package::MediumReport inspection = InspectDistribution(drive_.Path("dist"));
   const std::string report = VerifyReport(inspection, "dist");
-  const bool named = std::any_of(inspection.problems.begin(), inspection.problems.end(), [](const Problem& p) {
-    return p.where == GetParam().where && p.what.find(GetParam().what) != std::string::npos;
+  const bool named = std::any_of(inspection.problems.begin(), inspection.problems.end(), [](const package::MediumProblem& p) {
+    return p.where == GetParam().where && p.text.find(GetParam().what) != std::string::npos;
   });
   EXPECT_TRUE(named) << report;
 }

@@ -14,10 +14,6 @@ namespace {
 // The install step's view when nobody watches: every bar and list goes nowhere.
 class SilentView : public package::InstallView {
  public:
-  void ResetVolumeBars(int) override {}
-  void ShowVolumeBars(const std::string&, int, int) override {}
-  void ShowProgressPanel() override {}
-  void ShowFileBar(int, int) override {}
   void ShowErrorList(const std::vector<std::string>& lines) override { errors = lines; }
 
   std::vector<std::string> errors;

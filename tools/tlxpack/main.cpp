@@ -136,11 +136,11 @@ int Run(const std::vector<std::string>& args) {
     }
     if (folders.size() != 1) return Usage(command + " needs one distribution folder");
     if (!ca_file.empty()) tlx::tlxpack::RequireRegularFile(ca_file, "the certificate authorities' file");
-    const tlx::tlxpack::Inspection inspection = tlx::tlxpack::InspectDistribution(folders[0]);
+    const tlx::package::MediumReport inspection = tlx::tlxpack::InspectDistribution(folders[0]);
     if (command == "list") {
       WriteStd(StdStream::Out, tlx::tlxpack::ListingText(inspection));
       // What could not be listed, and why.
-      for (const auto& problem : inspection.problems) WriteStd(StdStream::Err, problem.what + "\n");
+      for (const auto& problem : inspection.problems) WriteStd(StdStream::Err, problem.text + "\n");
       return inspection.problems.empty() ? 0 : 1;
     }
     bool bad_signature = false;

@@ -18,16 +18,17 @@ inline constexpr char kInstallBufferName[] = "\\InsBf";
 inline constexpr int kFileBarMax = 12;
 
 // What the install step shows: the volume bars (VolumeProgress), the progress panel, the file bar
-// `PBD` and the error list.
+// `PBD` and the error list. Each shows nothing unless overridden: the base is the view of an
+// installation nobody watches.
 class InstallView : public VolumeProgress {
  public:
   // Centres and shows the progress panel, then lets the window process pending messages.
-  virtual void ShowProgressPanel() = 0;
+  virtual void ShowProgressPanel() {}
   // The file bar: `position` of `max` (positions beyond max show a full bar).
-  virtual void ShowFileBar(int position, int max) = 0;
+  virtual void ShowFileBar(int /*position*/, int /*max*/) {}
   // Shows the lines of the missing and damaged volumes (first line selected) until the user closes
   // the list.
-  virtual void ShowErrorList(const std::vector<std::string>& lines) = 0;
+  virtual void ShowErrorList(const std::vector<std::string>& /*lines*/) {}
   // One file written into the installation folder (extracted or a reference copy), once it is
   // closed. Windows show nothing of it; the unattended installer logs it.
   virtual void FileWritten(const std::string& /*path*/, uint64_t /*size*/) {}

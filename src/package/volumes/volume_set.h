@@ -34,15 +34,16 @@ std::string SetupFolder();
 std::string VolumeName(int32_t number);
 
 // The volume bars of the progress panel: `Ten` (tens) and `One` (units), 0..10 each. The GUI, the
-// command-line installer and tests each supply their own.
+// command-line installer and tests each override what they show; the base shows nothing, for a
+// check nobody watches.
 class VolumeProgress {
  public:
   virtual ~VolumeProgress() = default;
   // Before the first group: the tens bar's maximum, and every bar (the file bar too) back at 0.
-  virtual void ResetVolumeBars(int tens_max) = 0;
+  virtual void ResetVolumeBars(int /*tens_max*/) {}
   // After each volume is looked at: the bars' new positions. A window repaints and processes its
   // pending messages here, so that it stays alive between volumes.
-  virtual void ShowVolumeBars(const std::string& volume, int tens, int units) = 0;
+  virtual void ShowVolumeBars(const std::string& /*volume*/, int /*tens*/, int /*units*/) {}
 };
 
 // One volume of a group as the table and SHA256SUMS describe it, before it is looked at.
