@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/unattended.h"
+#include "app/command_line.h"
 #include "platform/config.h"
 #include "platform/fs.h"
 #include "tools/mksample/sample_payload.h"

@@ -3,9 +3,8 @@
 #include <exception>
 #include <optional>
 
+#include "app/run_texts.h"
 #include "app/setup_log.h"
-#include "messages/msg_text.h"
-#include "messages/zerror.h"
 #include "package/install/medium_check.h"
 #include "platform/fs.h"
 
@@ -16,7 +15,6 @@ namespace {
 class LoggedBars : public package::VolumeProgress {
  public:
   explicit LoggedBars(SetupLog& log) : log_(log) {}
-  void ResetVolumeBars(int) override {}
   void ShowVolumeBars(const std::string& volume, int, int) override { log_.Line("volume", volume); }
 
  private:
@@ -38,13 +36,9 @@ MediumVerifyResult RunMediumVerify(const SetupSwitches& switches, const std::str
   std::optional<SetupLog> log;
   try {
     log.emplace(switches.log.value_or(""));
-  } catch (const messages::ZError& e) {
+  } catch (...) {
     result.code = ESetupExit::ese_CannotStart;
-    result.summary = PlainMessageText(messages::MsgText(e.Params(), e.Number()));
-    return result;
-  } catch (const std::exception& e) {
-    result.code = ESetupExit::ese_CannotStart;
-    result.summary = e.what();
+    result.summary = ExceptionText(std::current_exception());
     return result;
   }
   if (switches.ui == EUiLevel::eui_Silent && progress) log->SetEcho(progress);

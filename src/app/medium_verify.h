@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/setup_switches.h"
-#include "app/unattended.h"
+#include "app/setup_exit.h"
 
 namespace tlx::app {
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "platform/fs.h"
+
 namespace tlx::app {
 namespace {
 
@@ -144,6 +146,20 @@ std::string UsageText(bool with_drives) {
           "            4 failed during the installation (what it wrote is removed again).\n"
           "/UNINSTALL: 0 removed; 1 no installation found; 2 not confirmed; 4 files left (named).\n";
   return text;
+}
+
+// The installation makes the distribution folder current long before the answers are saved.
+std::string FromStartFolder(const std::string& path) {
+  const bool absolute = (path.size() >= 2 && path[1] == ':') || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
+  if (path.empty() || absolute) return path;
+  const std::string start = platform::CurrentFolder();
+  if (start.empty()) return path;
+  const char separator = start[0] == '/' ? '/' : '\\';
+  return start.back() == separator ? start + path : start + separator + path;
+}
+
+std::string DistributionFolder(const SetupSwitches& switches) {
+  return switches.distribution.empty() ? platform::CurrentFolder() : switches.distribution;
 }
 
 bool HasAnySwitch(const std::vector<std::string>& args, std::initializer_list<std::string_view> names) {

@@ -49,6 +49,14 @@ std::optional<SetupSwitches> ParseSwitches(const std::vector<std::string>& args,
 // The usage text of /HELP.
 std::string UsageText(bool with_drives);
 
+// A path of the command line as the folder the program was started in sees it (that folder is
+// current when this is called); absolute paths stay as they are.
+std::string FromStartFolder(const std::string& path);
+
+// The folder of the distribution a run installs from: switches.distribution, else the current
+// folder.
+std::string DistributionFolder(const SetupSwitches& switches);
+
 // True when an argument is one of the bare switches `names` ("/SILENT"; in any letter case), also
 // beside arguments that cannot be parsed.
 bool HasAnySwitch(const std::vector<std::string>& args, std::initializer_list<std::string_view> names);

@@ -4,7 +4,9 @@
 #include <optional>
 #include <vector>
 
+#include "app/logging_sink.h"
 #include "app/main_window.h"
+#include "app/run_texts.h"
 #include "app/setup_log.h"
 #include "config/config_record.h"
 #include "messages/file_msg.h"
@@ -18,25 +20,6 @@
 
 namespace tlx::app {
 namespace {
-
-// Logs every message and shows it only when the run may show messages.
-class UninstallSink : public messages::MessageSink {
- public:
-  UninstallSink(SetupLog& log, messages::MessageSink* shown) : log_(log), shown_(shown) {}
-  messages::MessageAnswer Show(const messages::MessageRequest& request) override {
-    last = PlainMessageText(request.text);
-    log_.Line("message", last);
-    if (shown_ != nullptr) return shown_->Show(request);
-    messages::MessageAnswer answer;
-    answer.button = request.default_button;
-    return answer;
-  }
-  std::string last;
-
- private:
-  SetupLog& log_;
-  messages::MessageSink* shown_;
-};
 
 std::string Lines(const std::vector<std::string>& lines) {
   std::string text;
@@ -64,7 +47,7 @@ UnattendedResult RunUninstall(const SetupSwitches& switches, messages::MessageSi
   if (switches.ui == EUiLevel::eui_Silent && progress) log->SetEcho(progress);
   const bool asks = switches.ui == EUiLevel::eui_Windows && !switches.suppress_msgboxes;
   const bool may_show = !switches.suppress_msgboxes && switches.ui != EUiLevel::eui_VerySilent;
-  UninstallSink sink(*log, may_show ? shown_sink : nullptr);
+  LoggingSink sink(*log, may_show ? shown_sink : nullptr);
   messages::ScopedMessageSink scope(&sink);
   // Russian throughout, as the setup program's main window sets it.
   messages::SetInterfaceLang(messages::elg_Rus);
@@ -94,7 +77,7 @@ UnattendedResult RunUninstall(const SetupSwitches& switches, messages::MessageSi
   } catch (const messages::ZError& e) {
     if (e.Number() != kMsgNotInstalled) log->Line("error", ExceptionText(std::current_exception()));
     messages::MsgError(dir, kMsgNotInstalled);
-    return finish(ESetupExit::ese_CannotStart, sink.last);
+    return finish(ESetupExit::ese_CannotStart, sink.last());
   } catch (...) {
     return finish(ESetupExit::ese_CannotStart, ExceptionText(std::current_exception()));
   }
@@ -112,7 +95,7 @@ UnattendedResult RunUninstall(const SetupSwitches& switches, messages::MessageSi
   for (const std::string& line : report.left) log->Line("error", "not removed: " + line);
   if (!report.left.empty()) {
     messages::MsgError(Lines(report.left), kMsgCannotRemove);
-    return finish(ESetupExit::ese_Failed, sink.last);
+    return finish(ESetupExit::ese_Failed, sink.last());
   }
   if (!report.kept_folders.empty()) {
     messages::MsgInfo(dir + "|" + Lines(report.kept_folders), kMsgUninstalledKept);

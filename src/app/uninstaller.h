@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/setup_switches.h"
-#include "app/unattended.h"
+#include "app/setup_exit.h"
 #include "messages/message_sink.h"
 
 namespace tlx::app {

@@ -3,7 +3,8 @@
 #include <exception>
 
 #include "app/package_actions.h"
-#include "app/unattended.h"
+#include "app/logging_sink.h"
+#include "app/run_texts.h"
 #include "messages/uncaught.h"
 #include "package/undo/uninstall_entry.h"
 
@@ -12,20 +13,6 @@ namespace tlx::app {
 bool RunsTheWizard(const SetupSwitches& switches) {
   return switches.ui == EUiLevel::eui_Windows && !switches.verify && !switches.uninstall && !switches.help;
 }
-
-// Logs each message, then lets the sink of the windows show it.
-class WizardSession::LoggingSink : public messages::MessageSink {
- public:
-  LoggingSink(SetupLog& log, messages::MessageSink& shown) : log_(log), shown_(shown) {}
-  messages::MessageAnswer Show(const messages::MessageRequest& request) override {
-    log_.Line("message", PlainMessageText(request.text));
-    return shown_.Show(request);
-  }
-
- private:
-  SetupLog& log_;
-  messages::MessageSink& shown_;
-};
 
 namespace {
 
@@ -156,7 +143,7 @@ class LoggedActions : public InstallActions {
 
 WizardSession::WizardSession(const SetupSwitches& switches, std::string distribution)
     : distribution_(std::move(distribution)), save_inf_(switches.save_inf), log_(switches.log.value_or("")) {
-  sink_ = std::make_unique<LoggingSink>(log_, messages::CurrentMessageSink());
+  sink_ = std::make_unique<LoggingSink>(log_, &messages::CurrentMessageSink());
   scope_ = std::make_unique<messages::ScopedMessageSink>(sink_.get());
   log_.Line("step", "installation with windows from " + distribution_);
   try {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/answer_file.h"
+#include "app/logging_sink.h"
 #include "app/main_window.h"
 #include "app/setup_log.h"
 #include "app/setup_switches.h"
@@ -50,7 +51,6 @@ class WizardSession {
                                          const InstallActionsMaker& make_actions = {});
 
  private:
-  class LoggingSink;
   std::string distribution_;
   std::optional<std::string> save_inf_;
   WizardPresets presets_;

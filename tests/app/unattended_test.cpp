@@ -5,7 +5,7 @@
 
 #include "app/answer_file.h"
 #include "app/setup_switches.h"
-#include "app/unattended.h"
+#include "app/command_line.h"
 #include "messages/recording_sink.h"
 #include "messages/zerror.h"
 #include "platform/config.h"

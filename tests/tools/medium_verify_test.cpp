@@ -8,7 +8,7 @@
 #include <functional>
 #include <map>
 
-#include "app/unattended.h"
+#include "app/command_line.h"
 #include "package/writer/distribution_writer.h"
 #include "package/volumes/volume_blocks.h"
 #include "package/volumes/volume_checksum.h"

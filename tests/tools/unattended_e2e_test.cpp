@@ -20,7 +20,8 @@
 #include <set>
 #include <sstream>
 
-#include "app/unattended.h"
+#include "app/command_line.h"
+#include "app/run_texts.h"
 #include "config/config_record.h"
 #include "messages/recording_sink.h"
 #include "package/volumes/sha256_sums.h"
@@ -114,10 +115,7 @@ class UnattendedE2eTest : public ::testing::Test {
 
   // Flips a byte in the middle of the first volume of `group`.
   void DamageGroup(int group) {
-    struct Quiet : package::VolumeProgress {
-      void ResetVolumeBars(int) override {}
-      void ShowVolumeBars(const std::string&, int, int) override {}
-    } quiet;
+    package::VolumeProgress quiet;
     package::VolumeRange range;
     {
       const package::VolumeSet volumes(quiet, dist_drive_.Path("dist"));

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "app/unattended.h"
+#include "app/command_line.h"
 #include "app/wizard_session.h"
 #include "messages/recording_sink.h"
 #include "messages/zerror.h"
@@ -54,8 +54,6 @@ TEST(WizardSessionSwitches, OnlySilentRunsAndTheOtherToolsLeaveTheWindowsOut) {
 class ClickingView : public WizardView {
  public:
   explicit ClickingView(const TInsMain& main) : main_(main) {}
-  void HideStartPanel() override {}
-  void HideProgressPanel() override {}
   std::optional<int32_t> ShowVariant() override { return main_.Presets.variant; }  // as checked
   bool ShowInsDir(TInsDir& window) override {
     window.FormShow();
@@ -73,21 +71,12 @@ class ClickingView : public WizardView {
   }
   void ShowFinish() override {}
   platform::Size Screen() const override { return {1024, 768}; }
-  void CloseMain() override {}
 
   std::string folder_shown, name_shown;
   bool auto_shown = true;
 
  private:
   const TInsMain& main_;
-};
-
-struct QuietInstallView : package::InstallView {
-  void ResetVolumeBars(int) override {}
-  void ShowVolumeBars(const std::string&, int, int) override {}
-  void ShowProgressPanel() override {}
-  void ShowFileBar(int, int) override {}
-  void ShowErrorList(const std::vector<std::string>&) override {}
 };
 
 class WizardSessionTest : public ::testing::Test {
@@ -140,7 +129,7 @@ TEST_F(WizardSessionTest, SwitchesPresetTheWindowsAndTheRunIsLoggedAndSaved) {
     ASSERT_TRUE(main.FormShow({1024, 768}, session.Distribution()));  // no 605 from another folder
     EXPECT_EQ(main.StartDir, Dist());
     ClickingView view(main);
-    QuietInstallView install_view;
+    package::InstallView install_view;  // nobody watches
     end = session.Button1Click(main, view, install_view);
     EXPECT_EQ(view.folder_shown, "c:\\Сметы\\tlx");
     EXPECT_EQ(view.name_shown, "Сметы");

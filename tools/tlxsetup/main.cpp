@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/unattended.h"
+#include "app/command_line.h"
 #include "platform/console.h"
 
 int main(int argc, char** argv) {

@@ -10,7 +10,8 @@
 
 #include "app/medium_verify.h"
 #include "app/setup_switches.h"
-#include "app/unattended.h"
+#include "app/command_line.h"
+#include "app/run_texts.h"
 #include "app/wizard_session.h"
 #include "app/win/flist_err.h"
 #include "app/win/lc_dg.h"
