@@ -17,6 +17,16 @@ enum class StdStream : uint8_t { Out = 1, Err = 2 };
 // True when the stream is an interactive terminal (a console window on Windows).
 bool IsTerminal(StdStream stream);
 
+// A closed pipe or socket on a standard stream makes writes to it fail (and WriteStd ignore them)
+// instead of ending the process: POSIX ignores SIGPIPE; Windows has no such signal.
+void IgnoreBrokenPipe();
+
+// A program without a console of its own (setup.exe) writes its standard streams to the console it
+// was started from: where a stream has no handle (not redirected), Windows attaches the parent's
+// console (AttachConsole(ATTACH_PARENT_PROCESS)) and opens its output for it. False when there is
+// no console to attach to (started from Explorer); POSIX programs have their streams already: true.
+bool UseParentConsole();
+
 // Writes `utf8` to the stream: UTF-16 through the console on a Windows console, the bytes unchanged
 // everywhere else (pipes, files, POSIX terminals). Failures are ignored.
 void WriteStd(StdStream stream, std::string_view utf8);

@@ -45,6 +45,10 @@ struct OSVersionRecord {
 #pragma pack(pop)
 static_assert(sizeof(OSVersionRecord) == 156);
 
+// The name of the user the process runs as (Windows: GetUserName; POSIX: the effective user's
+// login name, else $USER); empty when the system cannot tell.
+std::string UserName();
+
 // Fills the record from the system; nullopt when the query fails.
 std::optional<OSVersionRecord> QueryOSVersion();
 // PROCESSOR_ARCHITECTURE_* of the native system (9 = AMD64, 0 = x86, 6 = IA64).
@@ -75,5 +79,13 @@ Rect DesktopRect();  // work area without the task bar
 // starts any other thread (on POSIX the signals are blocked in the calling thread and in every thread
 // started after it; programs it runs get them unblocked).
 void OnInterrupt(std::function<void()> cleanup);
+
+// Instead of OnInterrupt, for work that undoes itself: the first request to end the process from
+// outside (the same signals and events) only sets StopRequested(), which the work checks to undo what
+// it did and end in its own time; a second request ends the process at once, as it would have
+// without this. The same calling rules as OnInterrupt.
+void StopOnInterrupt();
+// True once StopOnInterrupt has seen a request to end.
+bool StopRequested();
 
 }  // namespace tlx::platform

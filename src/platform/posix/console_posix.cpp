@@ -1,4 +1,5 @@
 // Standard streams on POSIX: isatty and plain writes.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,10 @@ int Descriptor(StdStream stream) { return stream == StdStream::Out ? STDOUT_FILE
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
 }
+
+void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
+
+bool UseParentConsole() { return true; }
 
 bool IsTerminal(StdStream stream) { return isatty(Descriptor(stream)) == 1; }
 

@@ -2,11 +2,14 @@
 // from the configuration.
 #include <fcntl.h>
 #include <pthread.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -127,6 +130,46 @@ void OnInterrupt(std::function<void()> cleanup) {
       _exit(128 + sig);
     }).detach();
   });
+}
+
+namespace {
+std::atomic<bool> g_stop_requested{false};
+}  // namespace
+
+void StopOnInterrupt() {
+  static std::once_flag started;
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction current {};
+    if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    sigaddset(&set, sig);
+  }
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::call_once(started, [set] {
+    std::thread([set] {
+      int sig = 0;
+      for (;;) {
+        if (sigwait(&set, &sig) != 0) continue;
+        if (!g_stop_requested.exchange(true)) continue;  // the first: the work stops by itself
+        signal(sig, SIG_DFL);
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, sig);
+        pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+        raise(sig);
+        _exit(128 + sig);
+      }
+    }).detach();
+  });
+}
+
+bool StopRequested() { return g_stop_requested.load(); }
+
+std::string UserName() {
+  if (const passwd* entry = getpwuid(geteuid()); entry != nullptr && entry->pw_name != nullptr) return entry->pw_name;
+  const char* user = std::getenv("USER");
+  return user != nullptr ? user : "";
 }
 
 uint16_t ProcessorArchitecture() { return CurrentConfig().processor_architecture; }

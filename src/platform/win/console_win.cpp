@@ -26,6 +26,22 @@ std::vector<std::string> CommandLineArguments(int, char**) {
   return arguments;
 }
 
+void IgnoreBrokenPipe() {}
+
+bool UseParentConsole() {
+  const auto valid = [](HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; };
+  if (valid(::GetStdHandle(STD_ERROR_HANDLE)) && valid(::GetStdHandle(STD_OUTPUT_HANDLE))) return true;
+  if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return false;
+  // A redirected stream keeps its handle; a stream without one writes to the console.
+  for (const DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    if (valid(::GetStdHandle(which))) continue;
+    const HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_EXISTING, 0, nullptr);
+    if (valid(console)) ::SetStdHandle(which, console);
+  }
+  return true;
+}
+
 bool IsTerminal(StdStream stream) { return IsConsole(Handle(stream)); }
 
 void WriteStd(StdStream stream, std::string_view utf8) {

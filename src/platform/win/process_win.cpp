@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -121,5 +122,22 @@ void OnInterrupt(std::function<void()> cleanup) {
   InterruptCleanup() = std::move(cleanup);
   ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
+
+namespace {
+std::atomic<bool> g_stop_requested{false};
+
+// The first event only asks the work to stop; later ones end the process as by default.
+BOOL WINAPI OnStopEvent(DWORD) { return g_stop_requested.exchange(true) ? FALSE : TRUE; }
+}  // namespace
+
+std::string UserName() {
+  wchar_t name[257];
+  DWORD size = 257;
+  return ::GetUserNameW(name, &size) ? win::Narrow(name) : std::string();
+}
+
+void StopOnInterrupt() { ::SetConsoleCtrlHandler(OnStopEvent, TRUE); }
+
+bool StopRequested() { return g_stop_requested.load(); }
 
 }  // namespace tlx::platform
