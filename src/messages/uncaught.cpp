@@ -15,6 +15,25 @@ std::string UncaughtText(std::exception_ptr error) {
   }
 }
 
+std::string ReaderText(std::string_view text, bool breaks_at_hash) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    // "[Win=" and 8 hexadecimal digits and "]", with the blank before it.
+    if (text.substr(i, 5) == "[Win=" && i + 14 <= text.size() && text[i + 13] == ']') {
+      while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+      i += 13;
+      continue;
+    }
+    if (text[i] == '#' && !breaks_at_hash) {
+      shown += '\n';
+      continue;
+    }
+    shown += text[i];
+  }
+  return shown;
+}
+
 void ShowUncaught(std::exception_ptr error) noexcept {
   try {
     MessageRequest request;

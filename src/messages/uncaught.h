@@ -2,12 +2,18 @@
 #pragma once
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace tlx::messages {
 
 // The text the standard box shows: what() of a standard exception (for a ZError its raw parameter
 // list), a fixed text for anything else. Empty pointer: empty text.
 std::string UncaughtText(std::exception_ptr error);
+
+// A message text as a window shows it to the person at the screen: the system's code "[Win=...]"
+// left out (the log keeps it), and, for a window that does not break lines at "#" (`breaks`
+// false: the standard box), every "#" a line break.
+std::string ReaderText(std::string_view text, bool breaks_at_hash);
 
 // Shows UncaughtText through the current sink as an error in the standard box. Never throws.
 void ShowUncaught(std::exception_ptr error) noexcept;

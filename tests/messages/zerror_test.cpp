@@ -106,5 +106,28 @@ TEST(ShowUncaught, ShowsRawTextInStandardBox) {
   EXPECT_EQ(UncaughtText(nullptr), "");
 }
 
+// What a window shows of a text: no system code (the log keeps it), and "#" as a line break where
+// the window does not break there itself.
+TEST(ReaderText, LeavesTheSystemCodeToTheLog) {
+  const struct {
+    const char* text;
+    bool breaks_at_hash;
+    const char* shown;
+  } cases[] = {
+      {"setup.exe=>e:\\tlx\\Uninstall.exe#(Disk full. [Win=00000070])", false,
+       "setup.exe=>e:\\tlx\\Uninstall.exe\n(Disk full.)"},
+      {"c:\\x#(Нет места.[Win=00000070])", true, "c:\\x#(Нет места.)"},
+      {"a [Win=0000] b # c", false, "a [Win=0000] b \n c"},  // not a code: left as it is
+      {"", false, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReaderText(c.text, c.breaks_at_hash), c.shown) << c.text;
+  platform::SetLastError(platform::err::kDiskFull);
+  try {
+    RaiseSysError("c:\\x");
+  } catch (const ZError& e) {
+    EXPECT_EQ(ReaderText(e.Params(), false).find("[Win="), std::string::npos) << e.Params();
+  }
+}
+
 }  // namespace
 }  // namespace tlx::messages

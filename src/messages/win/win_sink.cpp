@@ -1,5 +1,6 @@
 #include "messages/win/win_sink.h"
 
+#include "messages/uncaught.h"
 #include "messages/win/bs_box_window.h"
 #include "messages/win/common_controls.h"
 #include "messages/win/message_dialog.h"
@@ -7,8 +8,11 @@
 
 namespace tlx::win {
 
-messages::MessageAnswer Win32MessageSink::Show(const messages::MessageRequest& request) {
+messages::MessageAnswer Win32MessageSink::Show(const messages::MessageRequest& original) {
   HWND owner = ActiveOwner();
+  // The person reads the text without the system's code; the log has it.
+  messages::MessageRequest request = original;
+  request.text = messages::ReaderText(original.text, original.style != messages::EMsgStyle::ems_Standard);
   switch (request.style) {
     case messages::EMsgStyle::ems_FileBox:
       return BsBoxWindow(request).ShowModal(owner);
