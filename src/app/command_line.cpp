@@ -1,12 +1,14 @@
 #include "app/command_line.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <optional>
 
 #include "app/medium_verify.h"
 #include "app/run_texts.h"
+#include "app/setup_log.h"
 #include "app/setup_switches.h"
 #include "app/unattended.h"
 #include "app/uninstaller.h"
@@ -33,63 +35,115 @@ std::string NativeMutexName() {
   return std::string(package::kProductCode) + "-" + hex;
 }
 
+namespace {
+
+// The /LOG of a command line that could not be parsed: the last argument that names one.
+std::optional<std::string> LogOfUnparsed(const std::vector<std::string>& args) {
+  std::optional<std::string> log;
+  for (const std::string& arg : args) {
+    if (arg.size() > 5 && arg[0] == '/' && std::toupper(static_cast<unsigned char>(arg[1])) == 'L' &&
+        std::toupper(static_cast<unsigned char>(arg[2])) == 'O' && std::toupper(static_cast<unsigned char>(arg[3])) == 'G' &&
+        arg[4] == '=') {
+      std::string value = arg.substr(5);
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+      if (!value.empty()) log = value;
+    }
+  }
+  return log;
+}
+
+}  // namespace
+
 int RunCommandLine(const std::vector<std::string>& args, bool native_tool, messages::MessageSink* shown_sink,
                    const std::function<void(const std::string&)>& out,
-                   const std::function<void(const std::string&)>& err,
-                   const std::function<void(const MediumVerifyResult&)>& show_verified,
-                   const std::string& distribution) {
-  const auto fail = [&](const std::string& text) {
-    err(text + "\n");
-    return static_cast<int>(ESetupExit::ese_CannotStart);
+                   const std::function<void(const std::string&)>& err) {
+  CommandLineIo io;
+  io.out = out;
+  io.err = err;
+  io.shown_sink = shown_sink;
+  return RunCommandLine(args, native_tool, io);
+}
+
+int RunCommandLine(const std::vector<std::string>& args, bool native_tool, const CommandLineIo& io) {
+  const bool may_show = !HasAnySwitch(args, {"/VERYSILENT", "/SUPPRESSMSGBOXES"});
+  const auto end = [&](ESetupExit code, const std::string& text, bool shown) {
+    if (code != ESetupExit::ese_Done) {
+      io.err(text + "\n");
+      if (!shown && may_show && io.show_error) io.show_error(text);
+    }
+    return static_cast<int>(code);
   };
   std::string error;
   std::optional<SetupSwitches> switches = ParseSwitches(args, native_tool, &error);
-  if (!switches) return fail(error + " (/HELP lists the switches)");
-  switches->distribution = distribution;
-  if (switches->help) {
-    out(UsageText(native_tool));
+  if (!switches) error += " (ключи перечисляет /HELP)";
+  if (switches && switches->help) {
+    io.out(UsageText(native_tool));
+    return static_cast<int>(ESetupExit::ese_Done);
+  }
+  if (switches && switches->version) {
+    io.out(std::string("tlxsetup ") + package::kSuiteVersion + ": " + package::kSuiteDisplayName + "\n");
     return static_cast<int>(ESetupExit::ese_Done);
   }
   if (native_tool) {
-    if (!platform::ConfigureFromEnvironment(&error)) return fail(error);
-    if (!switches->drives.empty()) {
+    std::string why;
+    if (!platform::ConfigureFromEnvironment(&why)) return end(ESetupExit::ese_CannotStart, why, false);
+    if (switches && !switches->drives.empty()) {
       platform::PlatformConfig config = platform::CurrentConfig();
       for (const platform::DriveConfig& drive : switches->drives) {
         std::erase_if(config.drives, [&](const platform::DriveConfig& d) { return d.letter == drive.letter; });
         config.drives.push_back(drive);
       }
-      if (!platform::Configure(config)) return fail("--drive: this system answers for its own drives");
+      if (!platform::Configure(config)) {
+        return end(ESetupExit::ese_CannotStart, "--drive: эта система сама отвечает за свои диски", false);
+      }
     }
-    if (switches->ui == EUiLevel::eui_Windows) switches->ui = EUiLevel::eui_Silent;
   }
+  // The log first, so that whatever follows (a bad switch too) is in it; the run appends to it.
+  const std::optional<std::string> log_path = switches ? switches->log : LogOfUnparsed(args);
+  if (log_path) {
+    try {
+      SetupLog log(FromStartFolder(*log_path));
+      WriteLogHeader(log, args);
+      if (!switches) log.Line("error", "exit code 1: " + error);
+    } catch (...) {
+      return end(ESetupExit::ese_CannotStart, "/LOG=" + ExceptionText(std::current_exception()), false);
+    }
+  }
+  if (!switches) return end(ESetupExit::ese_CannotStart, error, false);
+  switches->distribution = io.distribution;
+  if (native_tool && switches->ui == EUiLevel::eui_Windows) switches->ui = EUiLevel::eui_Silent;
   for (std::optional<std::string>* path : {&switches->log, &switches->load_inf, &switches->save_inf}) {
     if (*path) **path = FromStartFolder(**path);
   }
+  const auto progress = [&](const std::string& line) { io.out(line + "\n"); };
   if (switches->verify) {
     // The distribution the install step would take (TInsMain::StartDir).
-    const std::string start_dir = DistributionFolder(*switches);
-    const MediumVerifyResult verified =
-        RunMediumVerify(*switches, start_dir, [&](const std::string& line) { out(line + "\n"); });
-    if (switches->ui == EUiLevel::eui_Windows && show_verified) {
-      show_verified(verified);
+    const MediumVerifyResult verified = RunMediumVerify(*switches, DistributionFolder(*switches), progress);
+    if (switches->ui == EUiLevel::eui_Windows && io.show_verified) {
+      io.show_verified(verified);
+      if (verified.code != ESetupExit::ese_Done) io.err(verified.summary + "\n");
     } else if (verified.code != ESetupExit::ese_Done) {
       std::string text;
       for (const std::string& line : verified.problems) text += line + "\n";
-      err(text + verified.summary + "\n");
+      return end(verified.code, text + verified.summary, false);
     }
     return static_cast<int>(verified.code);
   }
   std::optional<platform::NamedMutex> single;
   if (native_tool) {
     single = platform::NamedMutex::Create(NativeMutexName());
-    if (single->valid() && single->already_exists()) return fail(kSecondCopyText);
+    if (single->valid() && single->already_exists()) return end(ESetupExit::ese_Running, kSecondCopyText, false);
     platform::UseUserRegistryFile();
   }
-  const auto progress = [&](const std::string& line) { out(line + "\n"); };
-  const UnattendedResult result = switches->uninstall ? RunUninstall(*switches, shown_sink, progress)
-                                                      : RunUnattended(*switches, shown_sink, progress);
-  if (result.code != ESetupExit::ese_Done && !result.shown) err(result.message + "\n");
-  return static_cast<int>(result.code);
+  UnattendedResult result;
+  if (switches->uninstall) {
+    result = RunUninstall(*switches, io.shown_sink, progress);
+  } else {
+    // A signal or Ctrl+C undoes the installation instead of leaving half of it.
+    platform::StopOnInterrupt();
+    result = RunUnattended(*switches, io.shown_sink, progress, io.progress_view);
+  }
+  return end(result.code, result.message, result.shown);
 }
 
 }  // namespace tlx::app

@@ -34,6 +34,7 @@ bool TInsDir::CheckFixedDisk() {
       return true;
   }
   UseRussianMessages();
+  Refusal = kMsgNoFixedDisk;
   messages::MsgError("", kMsgNoFixedDisk);
   terminated_ = true;
   return false;
@@ -98,6 +99,7 @@ bool TInsDir::FolderInvalid() {
   const bool invalid = platform::Utf8Length(t) < 4 || !DriveUsable(t[0]) || t[1] != ':' || t[2] != '\\' ||
                        FolderPathProblem(t).has_value();
   if (invalid) {
+    Refusal = kMsgBadFolder;
     UseRussianMessages();
     messages::MsgError("", kMsgBadFolder);
   }
@@ -107,11 +109,13 @@ bool TInsDir::FolderInvalid() {
 EInsDirClick TInsDir::KNextClick() {
   if (FolderInvalid()) return EInsDirClick::eidc_FocusFolder;
   if (const std::optional<std::string> problem = NoShortcut ? std::nullopt : ShortcutNameProblem(EdName)) {
+    Refusal = kMsgBadShortcutName;
     UseRussianMessages();
     messages::MsgError(*problem, kMsgBadShortcutName);
     return EInsDirClick::eidc_FocusName;
   }
   if (Required > FreeForCheck) {
+    Refusal = kMsgNoSpace;
     UseRussianMessages();
     messages::MsgError("", kMsgNoSpace);
     return EInsDirClick::eidc_Stay;
@@ -126,6 +130,7 @@ EInsDirClick TInsDir::KNextClick() {
       TookOverUnfinished = true;
       return EInsDirClick::eidc_CloseOk;
     }
+    Refusal = kMsgFolderExists;
     UseRussianMessages();
     messages::MsgWarning(folder, kMsgFolderExists);
     return EInsDirClick::eidc_Stay;

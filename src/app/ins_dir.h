@@ -56,6 +56,9 @@ class TInsDir {
   // only entry.
   std::vector<std::string> CreatedFolders;
   bool TookOverUnfinished = false;
+  // The message of the last refusal: 606 (no fixed disk), 602, 607, 603, kMsgFolderExists (1601);
+  // 0 while nothing was refused. Tells an unattended run's exit code.
+  int32_t Refusal = 0;
 
   // True when there is no fixed disk: the window's modal loop ends at once with "Cancel".
   bool Terminated() const { return terminated_; }

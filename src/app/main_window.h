@@ -38,6 +38,10 @@ inline constexpr int32_t kMsgFolderExists = 601;     // as a warning: 1601
 inline constexpr int32_t kMsgNotInstalled = 608;     // error: no installation in the folder
 inline constexpr int32_t kMsgCannotRemove = 609;     // error: what the uninstaller could not remove
 inline constexpr int32_t kMsgRollbackLeft = 610;     // error: what undoing an installation left
+inline constexpr int32_t kMsgDiskFull = 611;         // error: the drive filled during the installation
+inline constexpr int32_t kMsgRolledBack = 612;       // error: undoing an installation removed all it wrote
+inline constexpr int32_t kMsgBadVolumes = 613;       // error: after the error list, what to do about it
+inline constexpr int32_t kMsgInterrupted = 614;      // error: the installation was interrupted
 inline constexpr int32_t kMsgUninstallQuery = 608;   // as a question: 2608
 inline constexpr int32_t kMsgUninstalled = 608;      // as information: 3608
 inline constexpr int32_t kMsgUninstalledKept = 609;  // as information: 3609, the folder kept and why
@@ -72,6 +76,7 @@ class TInsMain {
   // What the installation wrote, for its uninstaller; filled while the wizard installs.
   package::InstallRecord Record;
   // Set by the wizard.
+  int32_t FolderRefusal = 0;  // TInsDir::Refusal of the folder step's last refusal (0: none)
   std::string InstallDir;
   int32_t InstallVariant = 1;
   std::string ShortcutName;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/setup_exit.h"
 #include "app/setup_log.h"
@@ -20,9 +21,22 @@ std::string ExceptionText(std::exception_ptr error);
 // with ese_LogIncomplete, a failed one keeps its code; either way the message names the log and why.
 void NoteLogFailure(const SetupLog& log, ESetupExit& code, std::string& message);
 
-// What a copy started without windows says when another copy holds the program's mutex: it ends with
-// ese_CannotStart, since 0 would say "installed".
+// What a copy says when another copy holds the program's mutex: it ends with ese_Running.
 inline constexpr char kSecondCopyText[] =
-    "another copy of the setup program is running; this one ends without installing";
+    "Уже работает другая копия программы установки; эта завершается, ничего не установив.";
+
+// What an exit code means, one Russian line (the usage and a console's closing line).
+std::string_view ExitCodeMeaning(ESetupExit code);
+
+// The closing line of a run for its console: "Код завершения N: <meaning>".
+std::string ClosingLine(ESetupExit code);
+
+// The usage text of /HELP (and /?): every switch and every exit code, in Russian; `native_tool` adds
+// tlxsetup's own options (--drive, --help, --version).
+std::string UsageText(bool native_tool);
+
+// The first lines of every log: the program and its version, the whole command line, the Windows
+// version record, the user, the start folder; each log line carries the date and time.
+void WriteLogHeader(SetupLog& log, const std::vector<std::string>& args);
 
 }  // namespace tlx::app

@@ -3,34 +3,36 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <span>
 
 #include "platform/fs.h"
 
 namespace tlx::app {
 namespace {
 
-enum class Kind : uint8_t { Flag, Value };
+using Kind = SwitchKind;
 
-struct SwitchRow {
-  const char* name;
-  Kind kind;
-  const char* help;
-};
 constexpr SwitchRow kSwitches[] = {
-    {"SILENT", Kind::Flag, "no questions; the progress is shown"},
-    {"VERYSILENT", Kind::Flag, "nothing is shown"},
-    {"DIR", Kind::Value, "installation folder (default c:\\tlx5_320)"},
-    {"VARIANT", Kind::Value, "0 = two components, 1 = three components (default)"},
-    {"SHORTCUT", Kind::Value, "name of the desktop shortcut (default ТЛК5_320)"},
-    {"NOSHORTCUT", Kind::Flag, "no desktop shortcut"},
-    {"LOADINF", Kind::Value, "answer file to take the answers from"},
-    {"SAVEINF", Kind::Value, "answer file to write the answers of this run to"},
-    {"LOG", Kind::Value, "log of every step, volume, file written, message and error, with times"},
-    {"SUPPRESSMSGBOXES", Kind::Flag, "messages are answered with their default and logged"},
-    {"VERIFY", Kind::Flag, "checks the distribution (volumes, install buffers, manifests); installs nothing"},
-    {"UNINSTALL", Kind::Flag, "removes the installed suite (the one in /DIR, the program's folder or the registry's)"},
-    {"HELP", Kind::Flag, "this text"},
+    {"SILENT", Kind::Flag, "без вопросов: видны главное окно и ход установки, ошибки - в окне сообщений"},
+    {"VERYSILENT", Kind::Flag, "ничего не показывается"},
+    {"DIR", Kind::Value, "папка установки (по умолчанию c:\\tlx5_320)"},
+    {"VARIANT", Kind::Value, "0 - два компонента (ТЛК + ДЦ), 1 - три компонента (ТЛК + ДЦ + ПД; по умолчанию)"},
+    {"SHORTCUT", Kind::Value, "имя ярлыка на рабочем столе (по умолчанию ТЛК5_320)"},
+    {"NOSHORTCUT", Kind::Flag, "без ярлыка на рабочем столе"},
+    {"LOADINF", Kind::Value, "файл ответов, из которого берутся ответы"},
+    {"SAVEINF", Kind::Value, "файл ответов, в который записываются ответы этого запуска"},
+    {"LOG", Kind::Value, "журнал: каждый шаг, том, записанный файл, сообщение и ошибка, со временем"},
+    {"SUPPRESSMSGBOXES", Kind::Flag, "сообщения не показываются: на каждое отвечает его кнопка по умолчанию, всё пишется в журнал"},
+    {"VERIFY", Kind::Flag, "проверка дистрибутива (тома, установочные буферы, перечни файлов); ничего не устанавливается"},
+    {"UNINSTALL", Kind::Flag, "удаление установленного комплекса (из /DIR, из папки программы или из папки, названной в реестре)"},
+    {"HELP", Kind::Flag, "этот текст (также /?)"},
 };
+
+}  // namespace
+
+std::span<const SwitchRow> SwitchTable() { return kSwitches; }
+
+namespace {
 
 std::string Upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -52,7 +54,7 @@ bool Apply(SetupSwitches& s, const std::string& name, const std::string& value, 
     s.dir = value;
   } else if (name == "VARIANT") {
     if (value != "0" && value != "1") {
-      *error = "/VARIANT: expected 0 or 1, got \"" + value + "\"";
+      *error = "/VARIANT: допустимы 0 и 1, а задано \"" + value + "\"";
       return false;
     }
     s.variant = value == "0" ? 0 : 1;
@@ -105,8 +107,17 @@ std::optional<SetupSwitches> ParseSwitches(const std::vector<std::string>& args,
       s.drives.push_back(*drive);
       continue;
     }
+    // The usual ways of asking for help, and tlxsetup's version.
+    if (arg == "/?" || (allow_drives && (arg == "--help" || arg == "-h"))) {
+      s.help = true;
+      continue;
+    }
+    if (allow_drives && arg == "--version") {
+      s.version = true;
+      continue;
+    }
     if (arg.size() < 2 || arg[0] != '/') {
-      *error = "unknown argument \"" + arg + "\"";
+      *error = "неизвестный аргумент \"" + arg + "\"";
       return std::nullopt;
     }
     const std::size_t equals = arg.find('=');
@@ -114,38 +125,22 @@ std::optional<SetupSwitches> ParseSwitches(const std::vector<std::string>& args,
     const auto row = std::find_if(std::begin(kSwitches), std::end(kSwitches),
                                   [&](const SwitchRow& r) { return name == r.name; });
     if (row == std::end(kSwitches)) {
-      *error = "unknown switch \"" + arg + "\"";
+      *error = "неизвестный ключ \"" + arg + "\"";
       return std::nullopt;
     }
     if ((row->kind == Kind::Value) != (equals != std::string::npos)) {
-      *error = row->kind == Kind::Value ? "/" + name + " needs a value (/" + name + "=...)"
-                                        : "/" + name + " takes no value";
+      *error = row->kind == Kind::Value ? "/" + name + ": нужно значение (/" + name + "=...)"
+                                        : "/" + name + " задаётся без значения";
       return std::nullopt;
     }
     const std::string value = equals == std::string::npos ? "" : Unquote(arg.substr(equals + 1));
     if (row->kind == Kind::Value && value.empty() && name != "SHORTCUT") {
-      *error = "/" + name + ": the value is empty";
+      *error = "/" + name + ": пустое значение";
       return std::nullopt;
     }
     if (!Apply(s, name, value, error)) return std::nullopt;
   }
   return s;
-}
-
-std::string UsageText(bool with_drives) {
-  std::string text = "Switches (any letter case):\n";
-  for (const SwitchRow& row : kSwitches) {
-    std::string left = std::string("  /") + row.name + (row.kind == Kind::Value ? "=..." : "");
-    left.resize(std::max<std::size_t>(left.size() + 1, 22), ' ');
-    text += left + row.help + "\n";
-  }
-  if (with_drives)
-    text += "  --drive LETTER=DIR[:TYPE[:FREE]]  a drive of the installation (fixed, removable, cdrom, remote)\n";
-  text += "Exit codes: 0 installed (/VERIFY: the distribution holds); 1 could not start;\n"
-          "            2 refused before anything was written; 3 /VERIFY found problems (listed);\n"
-          "            4 failed during the installation (what it wrote is removed again).\n"
-          "/UNINSTALL: 0 removed; 1 no installation found; 2 not confirmed; 4 files left (named).\n";
-  return text;
 }
 
 // The installation makes the distribution folder current long before the answers are saved.

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -30,7 +31,8 @@ struct SetupSwitches {
   std::optional<std::string> save_inf;
   std::optional<std::string> log;
   bool suppress_msgboxes = false;
-  bool help = false;
+  bool help = false;     // /HELP, /? (tlxsetup also --help, -h)
+  bool version = false;  // tlxsetup --version
   bool verify = false;  // check the distribution, install nothing
   bool uninstall = false;  // /UNINSTALL: remove the installed suite instead of installing
   std::vector<platform::DriveConfig> drives;  // tlxsetup only
@@ -40,14 +42,22 @@ struct SetupSwitches {
   std::string distribution;
 };
 
-// Parses the arguments (without the program name). `allow_drives` admits --drive. nullopt with
+// Parses the arguments (without the program name). `allow_drives` (tlxsetup) admits --drive,
+// --help, -h and --version. nullopt with
 // `*error` naming the argument and what is wrong on an unknown switch, a missing or extra value, a
 // variant other than 0 or 1, or a bad drive item.
 std::optional<SetupSwitches> ParseSwitches(const std::vector<std::string>& args, bool allow_drives,
                                            std::string* error);
 
-// The usage text of /HELP.
-std::string UsageText(bool with_drives);
+// A switch of the command line and its line in the usage text.
+enum class SwitchKind : uint8_t { Flag, Value };
+struct SwitchRow {
+  const char* name;  // without "/", upper case
+  SwitchKind kind;
+  const char* help;  // Russian
+};
+// Every switch, in the order the usage lists them.
+std::span<const SwitchRow> SwitchTable();
 
 // A path of the command line as the folder the program was started in sees it (that folder is
 // current when this is called); absolute paths stay as they are.

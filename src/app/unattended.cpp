@@ -25,14 +25,36 @@ namespace {
 
 constexpr char kErrorListTitle[] = "Перечень ошибок при проверке инсталляционных файлов";
 
-// The install step's progress and error list, written to the log.
+// A request from outside to end the process (a signal, Ctrl+C) stops the installation as a failure
+// would, at the next step, volume or file: what it wrote is undone and the run ends with
+// ese_CancelledDuring.
+void StopIfRequested() {
+  if (platform::StopRequested()) messages::RaiseMsg("", kMsgInterrupted);
+}
+
+// The install step's progress and error list, written to the log and shown in `shown` (the main
+// window's progress panel of a /SILENT setup.exe; nothing when it is the base view).
 class LoggedInstallView : public package::InstallView {
  public:
-  explicit LoggedInstallView(SetupLog& log) : log_(log) {}
-  void ShowVolumeBars(const std::string& volume, int, int) override { log_.Line("volume", volume); }
-  void ShowProgressPanel() override { log_.Line("step", "installing the files"); }
+  LoggedInstallView(SetupLog& log, package::InstallView& shown, bool show_errors)
+      : log_(log), shown_(shown), show_errors_(show_errors) {}
+  void ResetVolumeBars(int tens_max) override { shown_.ResetVolumeBars(tens_max); }
+  void ShowVolumeBars(const std::string& volume, int tens, int units) override {
+    log_.Line("volume", volume);
+    shown_.ShowVolumeBars(volume, tens, units);
+    StopIfRequested();
+  }
+  void ShowProgressPanel() override {
+    log_.Line("step", "installing the files");
+    shown_.ShowProgressPanel();
+  }
+  void ShowFileBar(int position, int max) override {
+    shown_.ShowFileBar(position, max);
+    StopIfRequested();
+  }
   void FileWritten(const std::string& path, uint64_t size) override {
     log_.Line("file", path + " (" + std::to_string(size) + " bytes)");
+    StopIfRequested();
   }
   void ShowErrorList(const std::vector<std::string>& lines) override {
     errors = kErrorListTitle;
@@ -40,11 +62,14 @@ class LoggedInstallView : public package::InstallView {
       log_.Line("error", line);
       errors += "\n  " + line;
     }
+    if (show_errors_) shown_.ShowErrorList(lines);
   }
   std::string errors;
 
  private:
   SetupLog& log_;
+  package::InstallView& shown_;
+  bool show_errors_;
 };
 
 class UnattendedActions : public PackageInstallActions {
@@ -52,6 +77,7 @@ class UnattendedActions : public PackageInstallActions {
   UnattendedActions(package::InstallView& view, SetupLog& log, bool no_shortcut)
       : PackageInstallActions(view), log_(log), no_shortcut_(no_shortcut) {}
   void ClearFolder(const std::string& folder) override {
+    StopIfRequested();
     log_.Line("step", "emptying " + folder);
     PackageInstallActions::ClearFolder(folder);
   }
@@ -69,11 +95,15 @@ class UnattendedActions : public PackageInstallActions {
     return placed;
   }
   void RegisterUninstaller(TInsMain& main, package::WorkItemList& journal) override {
+    StopIfRequested();
     log_.Line("step", "registering the uninstaller " + main.InstallDir + "\\" + package::kUninstallProgramName + " as " +
                           package::UserKeyName(package::kUninstallKey));
     PackageInstallActions::RegisterUninstaller(main, journal);
   }
-  void RollingBack() override { log_.Line("step", "undoing the installation"); }
+  void RollingBack(std::exception_ptr cause) override {
+    if (cause) log_.Line("error", ExceptionText(cause));
+    log_.Line("step", "undoing the installation");
+  }
   void RolledBack(const package::RollbackReport& report) override {
     for (const std::string& line : report.steps) log_.Line("step", "undo: " + line);
     for (const std::string& line : report.left) log_.Line("error", "not removed: " + line);
@@ -151,7 +181,8 @@ std::string AnswerFileUnwritable(const std::string& path) {
 }  // namespace
 
 UnattendedResult RunUnattended(const SetupSwitches& switches, messages::MessageSink* shown_sink,
-                               const std::function<void(const std::string&)>& progress) {
+                               const std::function<void(const std::string&)>& progress,
+                               package::InstallView* progress_view) {
   UnattendedResult result;
   if (switches.save_inf) {
     if (const std::string why = AnswerFileUnwritable(*switches.save_inf); !why.empty()) {
@@ -183,7 +214,9 @@ UnattendedResult RunUnattended(const SetupSwitches& switches, messages::MessageS
   const bool may_show = !switches.suppress_msgboxes && switches.ui != EUiLevel::eui_VerySilent;
   LoggingSink sink(*log, may_show ? shown_sink : nullptr);
   messages::ScopedMessageSink scope(&sink);
-  LoggedInstallView install_view(*log);
+  package::InstallView nobody_watches;
+  LoggedInstallView install_view(*log, progress_view != nullptr ? *progress_view : nobody_watches,
+                                 may_show && shown_sink != nullptr);
   UnattendedActions actions(install_view, *log, answers.no_shortcut);
   UnattendedView view(answers, *log, &sink);
   // The messages of a failed installation: the error and what undoing it could not remove.
@@ -198,28 +231,34 @@ UnattendedResult RunUnattended(const SetupSwitches& switches, messages::MessageS
     const bool supported = AgreementAccepted([&] {
       TInsMain main;
       if (!main.FormShow(platform::ScreenSize(), DistributionFolder(switches))) {
-        result = {ESetupExit::ese_CannotStart, sink.last()};
+        result = {ESetupExit::ese_CannotStart, sink.last(), may_show && shown_sink != nullptr};
         return;
       }
-      switch (RunWizard(main, view, actions)) {
+      const EWizardEnd end = RunWizard(main, view, actions);
+      result.code = WizardExit(end, main, /*unattended=*/true);
+      switch (end) {
         case EWizardEnd::ewe_Done:
-          result = {ESetupExit::ese_Done, ""};
           break;
         case EWizardEnd::ewe_VariantCancelled:
-          result = {ESetupExit::ese_Refused, "cancelled"};
+          result.message = "cancelled";
           break;
         case EWizardEnd::ewe_FolderCancelled:
-          result = {view.terminated ? ESetupExit::ese_CannotStart : ESetupExit::ese_Refused, sink.last()};
+          result.message = sink.last();
           break;
         case EWizardEnd::ewe_PackageFailed:
-          result = {ESetupExit::ese_Failed, install_messages(install_view.errors)};
+          result.message = install_messages(install_view.errors);
           break;
         case EWizardEnd::ewe_InstallFailed:
-          result = {ESetupExit::ese_Failed, install_messages("")};
+        case EWizardEnd::ewe_NoRoom:
+        case EWizardEnd::ewe_Interrupted:
+          result.message = install_messages("");
           break;
       }
+      // What the messages said was seen in the suite's dialog.
+      result.shown = end != EWizardEnd::ewe_Done && end != EWizardEnd::ewe_VariantCancelled && may_show &&
+                     shown_sink != nullptr;
     });
-    if (!supported) result = {ESetupExit::ese_CannotStart, sink.last()};
+    if (!supported) result = {ESetupExit::ese_CannotStart, sink.last(), may_show && shown_sink != nullptr};
   } catch (...) {
     result = {view.folder_reached ? ESetupExit::ese_Failed : ESetupExit::ese_CannotStart,
               ExceptionText(std::current_exception())};

@@ -1,6 +1,9 @@
 #include "app/wizard.h"
 
 #include <array>
+#include <cctype>
+#include <cstdio>
+#include <functional>
 #include <exception>
 #include <memory>
 
@@ -11,6 +14,8 @@
 #include "package/undo/install_marker.h"
 #include "package/undo/install_work_items.h"
 #include "package/undo/suite_identity.h"
+#include "package/target/size_text.h"
+#include "platform/error.h"
 #include "platform/fs.h"
 #include "store/settings.h"
 #include "store/settings_file.h"
@@ -21,6 +26,65 @@ void WriteSetupConfig(const std::string& start_dir, uint64_t peak) {
   std::array<uint8_t, kSetupConfigSize> bytes{};
   for (uint32_t i = 0; i < kSetupConfigSize; ++i) bytes[i] = static_cast<uint8_t>(peak >> (8 * i));
   store::ReplaceFileContents(JoinPath(start_dir, kSetupConfigWriteName), bytes);
+}
+
+namespace {
+
+// The error an interrupted installation raises (InstallActions or the install view, on a signal).
+bool IsInterruption(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const messages::ZError& e) {
+    return e.Number() == kMsgInterrupted;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool IsDiskFull(std::exception_ptr error) {
+  // The Windows codes of a full drive; the POSIX platform reports ENOSPC as the first.
+  constexpr uint32_t kFullCodes[] = {platform::err::kDiskFull, 39 /* ERROR_HANDLE_DISK_FULL */};
+  try {
+    std::rethrow_exception(error);
+  } catch (const messages::ZError& e) {
+    for (const uint32_t code : kFullCodes) {
+      char mark[24];
+      std::snprintf(mark, sizeof mark, "[Win=%08X]", static_cast<unsigned>(code));
+      if (e.Params().find(mark) != std::string::npos) return true;
+    }
+  } catch (const messages::TZExcept& e) {
+    for (const uint32_t code : kFullCodes)
+      if (e.Code == 0 && e.SysCode == code) return true;
+  } catch (...) {
+  }
+  return false;
+}
+
+ESetupExit WizardExit(EWizardEnd end, const TInsMain& main, bool unattended) {
+  switch (end) {
+    case EWizardEnd::ewe_Done:
+      return ESetupExit::ese_Done;
+    case EWizardEnd::ewe_VariantCancelled:
+      return ESetupExit::ese_CancelledBefore;
+    case EWizardEnd::ewe_FolderCancelled:
+      if (main.FolderRefusal == kMsgNoFixedDisk) return ESetupExit::ese_Refused;
+      if (!unattended) return ESetupExit::ese_CancelledBefore;
+      switch (main.FolderRefusal) {
+        case kMsgFolderExists: return ESetupExit::ese_FolderExists;
+        case kMsgNoSpace: return ESetupExit::ese_NoRoom;
+        default: return ESetupExit::ese_Refused;
+      }
+    case EWizardEnd::ewe_PackageFailed:
+    case EWizardEnd::ewe_InstallFailed:
+      return ESetupExit::ese_Failed;
+    case EWizardEnd::ewe_NoRoom:
+      return ESetupExit::ese_NoRoom;
+    case EWizardEnd::ewe_Interrupted:
+      return ESetupExit::ese_CancelledDuring;
+  }
+  return ESetupExit::ese_Failed;
 }
 
 EWizardEnd RunWizard(TInsMain& main, WizardView& view, InstallActions& actions) {
@@ -36,6 +100,7 @@ EWizardEnd RunWizard(TInsMain& main, WizardView& view, InstallActions& actions) 
   main.InstallVariant = *variant == 0 ? 0 : 1;
 
   bool accepted = false;
+  uint64_t required = 0;
   std::vector<std::string> folder_created;
   {
     TInsDir folder;
@@ -45,25 +110,32 @@ EWizardEnd RunWizard(TInsMain& main, WizardView& view, InstallActions& actions) 
     folder.NoShortcut = main.Presets.no_shortcut;
     folder.Required = main.MeasureMode ? kMeasuringRequirement : main.RequiredSpace;
     folder.LReq = RequiredSpaceText(folder.Required);
+    required = folder.Required;
     accepted = view.ShowInsDir(folder) && !folder.Terminated();
+    main.FolderRefusal = folder.Refusal;
     main.InstallDir = folder.EdFile;
     main.ShortcutName = folder.EdName;
     folder_created = folder.CreatedFolders;
   }
   if (!accepted) return end(EWizardEnd::ewe_FolderCancelled);
 
-  // From here on every change is undone when the installation fails.
+  // From here on every change is undone when the installation fails; then the cause is shown, and
+  // what the undo did.
   package::WorkItemList journal;
-  const auto fail = [&](EWizardEnd how) {
+  const auto fail = [&](EWizardEnd how, std::exception_ptr cause, const std::function<void()>& show_cause) {
     package::RollbackReport report;
-    actions.RollingBack();
+    actions.RollingBack(cause);
     journal.Rollback(report);
     actions.RolledBack(report);
+    UseRussianMessages();
+    show_cause();
+    UseRussianMessages();
     if (!report.left.empty()) {
       std::string lines;
       for (const std::string& line : report.left) lines += (lines.empty() ? "" : "#") + line;
-      UseRussianMessages();
       messages::MsgError(lines, kMsgRollbackLeft);
+    } else {
+      messages::MsgError("", kMsgRolledBack);
     }
     return end(how);
   };
@@ -80,7 +152,9 @@ EWizardEnd RunWizard(TInsMain& main, WizardView& view, InstallActions& actions) 
     journal.Add(std::make_unique<package::InstallFolderContentItem>(main.InstallDir));
     platform::SetCurrentFolder(main.StartDir);
     actions.ClearFolder(main.InstallDir);
-    if (!actions.InstallPackage(main)) return fail(EWizardEnd::ewe_PackageFailed);
+    if (!actions.InstallPackage(main)) {
+      return fail(EWizardEnd::ewe_PackageFailed, nullptr, [] { messages::MsgError("", kMsgBadVolumes); });
+    }
     view.HideProgressPanel();
     main.PanUpdtVisible = false;
 
@@ -101,8 +175,22 @@ EWizardEnd RunWizard(TInsMain& main, WizardView& view, InstallActions& actions) 
     if (!package::RemoveInstallMarker(main.InstallDir))
       messages::RaiseSysError(main.InstallDir + "\\" + package::kInstallMarkerName);
   } catch (...) {
-    messages::ShowUncaught(std::current_exception());
-    return fail(EWizardEnd::ewe_InstallFailed);
+    const std::exception_ptr error = std::current_exception();
+    if (IsInterruption(error)) {
+      return fail(EWizardEnd::ewe_Interrupted, error, [] { messages::MsgError("", kMsgInterrupted); });
+    }
+    if (IsDiskFull(error)) {
+      // The drive as the failure found it, before the undo gives its room back.
+      const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(main.InstallDir.at(0))));
+      const uint64_t free = DriveFree(drive);
+      return fail(EWizardEnd::ewe_NoRoom, error, [&] {
+        messages::MsgError(std::string(1, drive) + ":|" + package::SizeText(static_cast<int64_t>(required)) + "|" +
+                               (free == kUnknownFree ? std::string(kUnknownSizeText)
+                                                     : package::SizeText(static_cast<int64_t>(free))),
+                           kMsgDiskFull);
+      });
+    }
+    return fail(EWizardEnd::ewe_InstallFailed, error, [&] { messages::ShowUncaught(error); });
   }
   journal.Commit();
   view.ShowFinish();

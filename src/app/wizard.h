@@ -5,11 +5,13 @@
 // the unattended installer and in tests.
 #pragma once
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 
 #include "app/ins_dir.h"
 #include "app/main_window.h"
+#include "app/setup_exit.h"
 #include "package/undo/work_item.h"
 #include "platform/process.h"
 #include "store/settings_window.h"
@@ -57,9 +59,10 @@ class InstallActions {
   // Copies the uninstaller into the installation, writes main.Record beside it and adds the
   // registry entry to `journal`. Raises the file layer's errors and those of the registry.
   virtual void RegisterUninstaller(TInsMain& main, package::WorkItemList& journal) = 0;
-  // Hear of undoing a failed installation: before it starts, and what it did (the unattended
-  // installer logs both).
-  virtual void RollingBack() {}
+  // Hear of undoing a failed installation: before it starts, with the exception that failed it (null
+  // for missing or damaged volumes), and what it did. The logged runs log both, the exception's own
+  // text among it (the window shows it in words).
+  virtual void RollingBack(std::exception_ptr /*cause*/) {}
   virtual void RolledBack(const package::RollbackReport& /*report*/) {}
 };
 
@@ -70,14 +73,26 @@ enum class EWizardEnd : uint8_t {
   ewe_FolderCancelled = 2,  // "Отказ от инсталляциии", or no fixed disk
   ewe_PackageFailed = 3,    // missing or damaged volumes, listed; what was written is removed
   ewe_InstallFailed = 4,    // an error after the folder step, shown; what was written is removed
+  ewe_NoRoom = 5,           // the drive filled during the installation; what was written is removed
+  ewe_Interrupted = 6,      // interrupted during the installation (kMsgInterrupted); what was written is removed
 };
+
+// The exit code of a wizard that ended with `end` (main.FolderRefusal tells a refused folder step).
+// `unattended`: nobody chose to leave the folder step, so its refusal says why (folder exists, no
+// room, a bad folder or name); with windows, leaving it is the user's cancel.
+ESetupExit WizardExit(EWizardEnd end, const TInsMain& main, bool unattended);
+
+// True when `error` is a write that found the drive full.
+bool IsDiskFull(std::exception_ptr error);
 
 // Runs the wizard's steps in order, its windows opening with main.Presets (no desktop shortcut with
 // no_shortcut), and closes the main window on every way out except an
 // exception before the installation folder is chosen, which leaves at once (see Button1Click).
 // From the folder step on, every change is a work item: an installation that fails (bad volumes,
-// an exception, which is shown first) is undone, and what could not be removed is named in
-// message 610. The marker of the installation in progress is written first and removed last.
+// an exception, a full drive, an interruption) is undone first; then its cause is shown (the
+// exception, message 611 with the drive's figures, 613 after the error list, 614) and what the undo
+// did (612 all removed, or 610 naming what could not be removed). The marker of the installation in
+// progress is written first and removed last.
 EWizardEnd RunWizard(TInsMain& main, WizardView& view, InstallActions& actions);
 
 // The start panel's "Дальше": RunWizard, with an exception shown by the standard exception display

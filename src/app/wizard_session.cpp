@@ -23,6 +23,8 @@ const char* EndText(EWizardEnd end) {
     case EWizardEnd::ewe_FolderCancelled: return "the folder window was left";
     case EWizardEnd::ewe_PackageFailed: return "volumes are missing or damaged; what was written is removed";
     case EWizardEnd::ewe_InstallFailed: return "the installation failed; what was written is removed";
+    case EWizardEnd::ewe_NoRoom: return "the drive filled up; what was written is removed";
+    case EWizardEnd::ewe_Interrupted: return "interrupted; what was written is removed";
   }
   return "";
 }
@@ -124,9 +126,10 @@ class LoggedActions : public InstallActions {
     log_.Line("step", "registering the uninstaller " + main.InstallDir + "\\" + package::kUninstallProgramName);
     actions_.RegisterUninstaller(main, journal);
   }
-  void RollingBack() override {
+  void RollingBack(std::exception_ptr cause) override {
+    if (cause) log_.Line("error", ExceptionText(cause));
     log_.Line("step", "undoing the installation");
-    actions_.RollingBack();
+    actions_.RollingBack(cause);
   }
   void RolledBack(const package::RollbackReport& report) override {
     for (const std::string& line : report.steps) log_.Line("step", "undo: " + line);
@@ -141,8 +144,10 @@ class LoggedActions : public InstallActions {
 
 }  // namespace
 
-WizardSession::WizardSession(const SetupSwitches& switches, std::string distribution)
+WizardSession::WizardSession(const SetupSwitches& switches, std::string distribution,
+                             const std::vector<std::string>& args)
     : distribution_(std::move(distribution)), save_inf_(switches.save_inf), log_(switches.log.value_or("")) {
+  WriteLogHeader(log_, args);
   sink_ = std::make_unique<LoggingSink>(log_, &messages::CurrentMessageSink());
   scope_ = std::make_unique<messages::ScopedMessageSink>(sink_.get());
   log_.Line("step", "installation with windows from " + distribution_);
@@ -163,7 +168,9 @@ WizardSession::WizardSession(const SetupSwitches& switches, std::string distribu
   if (switches.load_inf) presets_.settings = answers_.settings;
 }
 
-WizardSession::~WizardSession() { log_.Line("step", "setup ends"); }
+WizardSession::~WizardSession() {
+  log_.Line("step", "setup ends: " + ClosingLine(outcome_));
+}
 
 void WizardSession::Line(std::string_view kind, std::string_view text) { log_.Line(kind, text); }
 
@@ -177,6 +184,7 @@ std::optional<EWizardEnd> WizardSession::Button1Click(TInsMain& main, WizardView
       make_actions ? make_actions(logged_install) : std::make_unique<PackageInstallActions>(logged_install);
   LoggedActions logged_actions(*actions, log_);
   const std::optional<EWizardEnd> end = app::Button1Click(main, logged_view, logged_actions);
+  outcome_ = end ? WizardExit(*end, main, /*unattended=*/false) : ESetupExit::ese_CannotStart;
   if (!end) {
     log_.Line("error", "the wizard ended by an error");
   } else if (*end == EWizardEnd::ewe_Done) {

@@ -8,10 +8,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/answer_file.h"
 #include "app/logging_sink.h"
 #include "app/main_window.h"
+#include "app/setup_exit.h"
 #include "app/setup_log.h"
 #include "app/setup_switches.h"
 #include "app/wizard.h"
@@ -31,10 +33,11 @@ class WizardSession {
  public:
   // The switches' paths are taken as given (relative ones from the current folder, so the caller
   // makes them absolute first when the folder changes). `distribution` holds the setup configuration
-  // file and Setup. Opens /LOG for appending and reads /LOADINF over the windows' defaults; while the
-  // session lives every message is logged and then shown by the sink current at its creation.
-  // Raises the log's RaiseSysError and LoadAnswers's errors.
-  WizardSession(const SetupSwitches& switches, std::string distribution);
+  // file and Setup. Opens /LOG for appending, writes its header (WriteLogHeader of `args`, the
+  // command line) and reads /LOADINF over the windows' defaults; while the session lives every
+  // message is logged and then shown by the sink current at its creation. Raises the log's
+  // RaiseSysError and LoadAnswers's errors.
+  WizardSession(const SetupSwitches& switches, std::string distribution, const std::vector<std::string>& args = {});
   WizardSession(const WizardSession&) = delete;
   WizardSession& operator=(const WizardSession&) = delete;
   ~WizardSession();
@@ -43,6 +46,12 @@ class WizardSession {
   const std::string& Distribution() const { return distribution_; }
   // One line of the log ("step", "error", ...); nothing without /LOG.
   void Line(std::string_view kind, std::string_view text);
+
+  // The program's exit code as the run stands: ese_CancelledBefore until the wizard ends (the
+  // agreement declined, a window closed), then WizardExit of its end; a window that ends the run
+  // for a reason of its own (1602, 605) sets it.
+  ESetupExit Outcome() const { return outcome_; }
+  void SetOutcome(ESetupExit code) { outcome_ = code; }
 
   // The start panel's "Дальше": app::Button1Click with main.Presets from the switches, every window
   // and install step logged, the answers noted and, with /SAVEINF, saved once the wizard has ended.
@@ -58,6 +67,7 @@ class WizardSession {
   SetupLog log_;
   std::unique_ptr<LoggingSink> sink_;
   std::unique_ptr<messages::ScopedMessageSink> scope_;
+  ESetupExit outcome_ = ESetupExit::ese_CancelledBefore;
 };
 
 }  // namespace tlx::app

@@ -6,6 +6,7 @@
 #include "app/answer_file.h"
 #include "app/setup_switches.h"
 #include "app/command_line.h"
+#include "app/run_texts.h"
 #include "messages/recording_sink.h"
 #include "messages/zerror.h"
 #include "platform/config.h"
@@ -134,16 +135,16 @@ TEST_F(UnattendedTest, ExitCodesOfRunsThatStopBeforeInstalling) {
   EXPECT_EQ(Run({"/HELP"}), 0);
   EXPECT_NE(out.find("/SUPPRESSMSGBOXES"), std::string::npos);
 
-  // The folder exists: refused before anything was written, with the message's text.
+  // The folder exists: its own code, with the message's text.
   std::filesystem::create_directories(drive.NativePath("tlx5_320"));
   test::WriteNativeFile(drive.NativePath("tlx5_320/keep.txt"), "mine");
   const std::string log = drive.Path("setup.log");
-  EXPECT_EQ(Run({"/VERYSILENT", "/DIR=" + drive.Path("tlx5_320"), "/LOG=" + log}), 2);
+  EXPECT_EQ(Run({"/VERYSILENT", "/DIR=" + drive.Path("tlx5_320"), "/LOG=" + log}), 8);
   EXPECT_EQ(err, "Папка " + drive.Path("tlx5_320") + " уже существует. Необходимо выбрать другое имя для папки.\n");
   EXPECT_EQ(test::ReadNativeFile(drive.NativePath("tlx5_320/keep.txt")), "mine");
   const std::string logged = test::ReadNativeFile(drive.NativePath("setup.log"));
   EXPECT_NE(logged.find("message: Папка"), std::string::npos) << logged;
-  EXPECT_NE(logged.find("error: exit code 2"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("error: exit code 8"), std::string::npos) << logged;
 
   // Too short a folder text and too little room are refusals too.
   EXPECT_EQ(Run({"/VERYSILENT", "/DIR=c:"}), 2);
@@ -154,6 +155,51 @@ TEST_F(UnattendedTest, ExitCodesOfRunsThatStopBeforeInstalling) {
   EXPECT_EQ(Run({"/SILENT", "/DIR=" + drive.Path("new")}), 1);
   EXPECT_EQ(err, "Отсутствует файл TlxSetup_5_320.Cfg\n");
   EXPECT_FALSE(test::NativeExists(drive.NativePath("new")));
+}
+
+// The log is opened before the switches are read: a bad switch is in it, after the header.
+TEST_F(UnattendedTest, TheLogStartsWithItsHeaderAndKeepsABadSwitch) {
+  const std::string log = drive.Path("setup.log");
+  EXPECT_EQ(Run({"/SILENT", "/VARIANT=7", "/LOG=" + log}), 1);
+  EXPECT_EQ(Run({"/SILENT", "/NOSUCH", "/LOG=\"" + log + "\""}), 1);
+  EXPECT_EQ(err, "неизвестный ключ \"/NOSUCH\" (ключи перечисляет /HELP)\n");
+  const std::string logged = test::ReadNativeFile(drive.NativePath("setup.log"));
+  for (const std::string& line :
+       std::vector<std::string>{"start: TlxSetup5_320 3.2.0", "start: command line: ", " /SILENT /VARIANT=7 /LOG=" + log,
+        std::string("start: Windows 6.1 build 7601"), std::string("start: user: "),
+        "start: start folder: " + drive.Path("dist"), std::string("error: exit code 1: /VARIANT: допустимы 0 и 1"),
+        std::string("error: exit code 1: неизвестный ключ \"/NOSUCH\"")}) {
+    EXPECT_NE(logged.find(line), std::string::npos) << line << "\n" << logged;
+  }
+}
+
+// /HELP and /? in Russian with every switch and every exit code; tlxsetup's own spellings too.
+TEST_F(UnattendedTest, HelpListsEverySwitchAndExitCodeInRussian) {
+  for (const bool native : {false, true}) {
+    std::vector<std::vector<std::string>> asks = {{"/HELP"}, {"/?"}, {"/help", "/SILENT"}};
+    if (native) asks.insert(asks.end(), {{"--help"}, {"-h"}});
+    for (const auto& args : asks) {
+      out.clear();
+      ASSERT_EQ(RunCommandLine(args, native, nullptr, [this](const std::string& t) { out += t; },
+                               [this](const std::string& t) { err += t; }),
+                0)
+          << args[0];
+      EXPECT_NE(out.find("Коды завершения:"), std::string::npos) << out;
+      for (const SwitchRow& row : SwitchTable()) EXPECT_NE(out.find(std::string("/") + row.name), std::string::npos) << row.name;
+      for (int code = 0; code <= static_cast<int>(ESetupExit::ese_Running); ++code) {
+        const std::string line = "  " + std::to_string(code) + (code < 10 ? "   " : "  ") +
+                                 std::string(ExitCodeMeaning(static_cast<ESetupExit>(code))) + "\n";
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+      }
+      EXPECT_EQ(out.find("--drive") != std::string::npos, native);
+    }
+  }
+  out.clear();
+  EXPECT_EQ(RunCommandLine({"--version"}, true, nullptr, [this](const std::string& t) { out += t; },
+                           [this](const std::string& t) { err += t; }),
+            0);
+  EXPECT_EQ(out, "tlxsetup 3.2.0: ТЛК 5 (редакция 3.2.0)\n");
+  EXPECT_EQ(Run({"--help"}), 1);  // setup.exe's switches begin with "/"
 }
 
 TEST_F(UnattendedTest, UnsupportedSystemAndBadAnswerFile) {
@@ -179,7 +225,7 @@ TEST_F(UnattendedTest, SaveInfWritesTheAnswersUsed) {
   std::filesystem::create_directories(drive.NativePath("from_cmd"));  // refused: nothing installs
   EXPECT_EQ(Run({"/VERYSILENT", "/LOADINF=" + drive.Path("a.ini"), "/DIR=" + drive.Path("from_cmd"),
                  "/SAVEINF=" + drive.Path("b.ini")}),
-            2);
+            8);
   SetupAnswers saved;
   std::string error;
   ASSERT_TRUE(ParseAnswers(test::ReadNativeFile(drive.NativePath("b.ini")), saved, &error)) << error;

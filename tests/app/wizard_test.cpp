@@ -1,6 +1,7 @@
 // The wizard's order and its ways out, driven by a scripted view and fake install actions.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include "app/wizard.h"
@@ -9,6 +10,7 @@
 #include "messages/recording_sink.h"
 #include "messages/zerror.h"
 #include "package/undo/install_marker.h"
+#include "platform/error.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "store/compound_builder.h"
@@ -208,41 +210,121 @@ TEST_F(WizardTest, MeasuringRunAsksFor668MbAndWritesThePeakBack) {
             std::string("\x08\x07\x06\x05\x04\x03\x02\x01", 8));
 }
 
-TEST_F(WizardTest, EveryWayOutClosesTheMainWindow) {
+// Each way out closes the main window, says what happened and ends with its exit code, with windows
+// (where leaving a window is the user's cancel) and unattended (where a refusal tells why).
+TEST_F(WizardTest, EveryWayOutClosesTheMainWindowWithItsExitCode) {
   struct Case {
     const char* name;
     std::function<void()> arrange;
     EWizardEnd end;
     Steps steps;
-    bool folder_made;
+    std::vector<std::string> messages;  // the beginnings of the texts shown
+    ESetupExit with_windows, unattended;
   };
   const std::string dir = drive.Path("tlx5_320");
+  std::optional<test::DriveMap> map;
+  bool mapped = false;
+  const auto press_next = [this](TInsDir& w) {
+    w.SetFolderText(view.folder_text);
+    return w.KNextClick() == EInsDirClick::eidc_CloseOk;
+  };
   const Case cases[] = {
       {"variant refused", [this] { view.variant.reset(); }, EWizardEnd::ewe_VariantCancelled,
-       {"hide start", "variant", "close"}, false},
-      {"folder refused", [this] { view.folder = [](TInsDir&) { return false; }; },
-       EWizardEnd::ewe_FolderCancelled, {"hide start", "variant", "folder", "close"}, false},
+       {"hide start", "variant", "close"}, {}, ESetupExit::ese_CancelledBefore, ESetupExit::ese_CancelledBefore},
+      {"folder window left", [this] { view.folder = [](TInsDir&) { return false; }; },
+       EWizardEnd::ewe_FolderCancelled, {"hide start", "variant", "folder", "close"}, {},
+       ESetupExit::ese_CancelledBefore, ESetupExit::ese_Refused},
+      {"folder exists", [&] {
+         std::filesystem::create_directories(drive.NativePath("tlx5_320"));
+         view.folder = press_next;
+       }, EWizardEnd::ewe_FolderCancelled, {"hide start", "variant", "folder", "close"}, {"Папка " + dir + " уже существует"},
+       ESetupExit::ese_CancelledBefore, ESetupExit::ese_FolderExists},
+      {"no room", [&] {
+         map.emplace();
+         mapped = map->Set('c', platform::DriveType::Fixed, 1000);  // the distribution asks for 4 Кб
+         view.folder = press_next;
+       }, EWizardEnd::ewe_FolderCancelled, {"hide start", "variant", "folder", "close"},
+       {"Не хватает дискового пространства"}, ESetupExit::ese_CancelledBefore, ESetupExit::ese_NoRoom},
+      {"bad folder", [&] {
+         view.folder = [](TInsDir& w) {
+           w.SetFolderText("c:");
+           return w.KNextClick() == EInsDirClick::eidc_CloseOk;
+         };
+       }, EWizardEnd::ewe_FolderCancelled, {"hide start", "variant", "folder", "close"},
+       {"Неверно задана основная директория"}, ESetupExit::ese_CancelledBefore, ESetupExit::ese_Refused},
       {"bad volumes", [this] { actions.result = false; }, EWizardEnd::ewe_PackageFailed,
-       {"hide start", "variant", "folder", "clear " + dir, "install 1", "rolled back", "close"}, false},
+       {"hide start", "variant", "folder", "clear " + dir, "install 1", "rolled back", "close"},
+       {"Тома дистрибутива отсутствуют или повреждены", "Установка не завершена. Всё записанное ею удалено."},
+       ESetupExit::ese_Failed, ESetupExit::ese_Failed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     view.steps.clear();
+    scope.sink.requests.clear();
     view.variant = 1;
     view.folder = [this](TInsDir& w) { return view.Accept(w); };
     actions.result = true;
     actions.install = {};
     std::filesystem::remove_all(drive.NativePath("tlx5_320"));
+    test::WriteNativeFile(drive.NativePath("dist/TlxSetup_5_320.cfg"), std::string("\x00\x10\x00\x00", 4));
     c.arrange();
-    EXPECT_EQ(Run(), c.end);
+    if (map && !mapped) GTEST_SKIP() << "real drives";
+    const std::optional<EWizardEnd> end = Run();
+    map.reset();
+    EXPECT_EQ(end, c.end);
     EXPECT_EQ(view.steps, c.steps);
-    EXPECT_EQ(InstalledFolderExists(), c.folder_made);
     EXPECT_FALSE(test::NativeExists(drive.NativePath("tlx5_320/Cfg/Cfg.tlx")));
+    ASSERT_EQ(scope.sink.requests.size(), c.messages.size());
+    for (size_t i = 0; i < c.messages.size(); ++i) {
+      EXPECT_EQ(scope.sink.requests[i].text.rfind(c.messages[i], 0), 0u) << scope.sink.requests[i].text;
+    }
+    ASSERT_TRUE(end);
+    EXPECT_EQ(WizardExit(*end, main, false), c.with_windows);
+    EXPECT_EQ(WizardExit(*end, main, true), c.unattended);
   }
-  EXPECT_TRUE(scope.sink.requests.empty());
+  std::filesystem::remove_all(drive.NativePath("tlx5_320"));
+  EXPECT_EQ(WizardExit(EWizardEnd::ewe_Done, main, false), ESetupExit::ese_Done);
 }
 
-TEST_F(WizardTest, AnErrorIsShownAndThenEverythingTheRunMadeIsRemoved) {
+// A drive that fills during the installation, and a request to stop, are undone and then said in
+// words: the drive and its figures, or that the installation was interrupted.
+TEST_F(WizardTest, AFullDriveAndAnInterruptionAreUndoneAndSaid) {
+  struct Case {
+    const char* name;
+    std::function<void()> fail;
+    EWizardEnd end;
+    std::string first_message;
+    ESetupExit code;
+  };
+  const Case cases[] = {
+      {"full drive", [] {
+         platform::SetLastError(platform::err::kDiskFull);
+         messages::RaiseSysError("c:\\tlx5_320\\Uninstall.exe");
+       }, EWizardEnd::ewe_NoRoom, "На диске " + std::string(1, static_cast<char>(std::toupper(drive.Path("x")[0]))) +
+                                       ": не хватает места: нужно 4 Кб, свободно ", ESetupExit::ese_NoRoom},
+      {"interrupted", [] { messages::RaiseMsg("", kMsgInterrupted); }, EWizardEnd::ewe_Interrupted,
+       "Установка прервана.", ESetupExit::ese_CancelledDuring},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scope.sink.requests.clear();
+    std::filesystem::remove_all(drive.NativePath("tlx5_320"));
+    actions.install = [&](TInsMain& m) {
+      WriteInstalledFiles(m.InstallDir);
+      c.fail();
+    };
+    const std::optional<EWizardEnd> end = Run();
+    ASSERT_EQ(end, c.end);
+    EXPECT_EQ(WizardExit(*end, main, true), c.code);
+    ASSERT_EQ(scope.sink.requests.size(), 2u);
+    EXPECT_EQ(scope.sink.requests[0].text.rfind(c.first_message, 0), 0u) << scope.sink.requests[0].text;
+    EXPECT_EQ(scope.sink.requests[0].text.find("[Win="), std::string::npos);
+    EXPECT_EQ(scope.sink.requests[1].text, "Установка не завершена. Всё записанное ею удалено.");
+    EXPECT_FALSE(InstalledFolderExists());
+  }
+}
+
+TEST_F(WizardTest, EverythingTheRunMadeIsRemovedAndThenTheErrorAndTheUndoAreShown) {
   // The folder has parents of its own that the run creates; a folder beside them is the user's.
   view.folder_text = drive.Path("Программы\\ТЛК\\tlx5_320");
   test::WriteNativeFile(drive.NativePath("mine/keep.txt"), "mine");
@@ -256,9 +338,10 @@ TEST_F(WizardTest, AnErrorIsShownAndThenEverythingTheRunMadeIsRemoved) {
   EXPECT_TRUE(marked);
   EXPECT_EQ(view.steps, (Steps{"hide start", "variant", "folder", "clear " + view.folder_text, "install 1",
                                "rolled back", "close"}));
-  ASSERT_EQ(scope.sink.requests.size(), 1u);
+  ASSERT_EQ(scope.sink.requests.size(), 2u);
   EXPECT_EQ(scope.sink.requests[0].style, messages::EMsgStyle::ems_Standard);
   EXPECT_NE(scope.sink.requests[0].text.find("InsBf"), std::string::npos);
+  EXPECT_EQ(scope.sink.requests[1].text, "Установка не завершена. Всё записанное ею удалено.");
   EXPECT_FALSE(test::NativeExists(drive.NativePath("Программы")));
   EXPECT_EQ(test::ReadNativeFile(drive.NativePath("mine/keep.txt")), "mine");
   EXPECT_TRUE(actions.rollback.left.empty());
@@ -272,7 +355,7 @@ TEST_F(WizardTest, AnErrorIsShownAndThenEverythingTheRunMadeIsRemoved) {
     actions.register_uninstaller = [](TInsMain&) { messages::RaiseMsg("no registry", messages::kMsgFinalText); };
     EXPECT_EQ(Run(), EWizardEnd::ewe_InstallFailed);
     EXPECT_EQ(view.steps[view.steps.size() - 2], "rolled back");
-    EXPECT_EQ(scope.sink.requests.size(), 1u);
+    EXPECT_EQ(scope.sink.requests.size(), 2u);
     EXPECT_FALSE(test::NativeExists(drive.NativePath("Программы")));
   }
 }

@@ -15,7 +15,7 @@ import re
 import struct
 import sys
 
-STAMP = re.compile(r'^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d (step|volume|file|message|error): (.+)$')
+STAMP = re.compile(r'^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d (start|step|volume|file|message|error): (.+)$')
 
 
 def reference_copies(variant_files):
@@ -89,6 +89,8 @@ def check_log(log, install_dir, installed, setup, problems):
             problems.append('log line without stamp or kind: %r' % line)
             continue
         kind, rest = match.groups()
+        if kind == 'start':
+            continue  # the header: the program, command line, system, user, start folder
         if kind == 'step':
             steps.append(rest)
         elif kind == 'volume':

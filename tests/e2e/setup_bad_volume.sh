@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # setup.exe's windows on the way to a failed installation: a folder text that cannot be one gets
 # error 602 and the step stays; a damaged volume is listed in the error list with its first line
-# selected, and after it the program ends without settings or shortcut, having removed the folder
-# it made.
+# selected; after it the folder it made is removed, the message dialog says what to do about the
+# volumes and that everything written was removed, and the program ends with 4 without settings or
+# shortcut.
 set -uo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 source "$(dirname "$0")/setup_lib.sh"
@@ -34,8 +35,18 @@ first=$(e2e_driver texts --title TFListErr | grep -m1 "^ListBoxItem	" | cut -f3)
 [ "$(e2e_driver selected --title TFListErr --class ListBox)" = "$(printf '0\t%s' "$first")" ] ||
   e2e_fail "the first line of the error list is not selected: $(e2e_driver selected --title TFListErr --class ListBox)"
 e2e_driver click --title TFListErr --text "Выход" || e2e_fail "cannot leave the error list"
+setup_shot "$error_title" 07-bad-volumes-what-to-do
+e2e_driver texts --title "$error_title" | grep -q "setup.exe /VERIFY" || e2e_fail "no advice after the error list"
+e2e_driver click --title "$error_title" --text "Выход" || e2e_fail "cannot close the advice"
+# The next message comes in a dialog of the same title.
+for _ in $(seq 300); do
+  e2e_driver texts --title "$error_title" 2>/dev/null | grep -q "Всё записанное ею удалено" && break
+  sleep 0.1
+done
+e2e_driver texts --title "$error_title" | grep -q "Всё записанное ею удалено" || e2e_fail "the undo is not told"
+e2e_driver click --title "$error_title" --text "Выход" || e2e_fail "cannot close the word of the undo"
 e2e_wait_exit "$setup_pid" 30
-[ "$e2e_status" = 0 ] || e2e_fail "setup.exe ended with $e2e_status"
+[ "$e2e_status" = 4 ] || e2e_fail "setup.exe ended with $e2e_status, expected 4"
 [ ! -e "$WINEPREFIX/drive_c/tlx5_320/Cfg/Cfg.tlx" ] || e2e_fail "Cfg.tlx was written"
 [ ! -e "$WINEPREFIX/drive_c/tlx5_320" ] || e2e_fail "the failed installation was not undone: $(ls -R "$WINEPREFIX/drive_c/tlx5_320")"
 [ -z "$(ls -A "$(setup_desktop)" 2>/dev/null)" ] || e2e_fail "a shortcut was placed"

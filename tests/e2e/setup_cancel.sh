@@ -2,7 +2,7 @@
 # Cancelling setup.exe at the install-directory step leaves the disk untouched: no installation
 # folder, no shortcut, the distribution as it was. On the way the folder picker is left with
 # "Отказ" (the field stays) and then used: a folder opened in its list and "Выбрать" put into the
-# field with the installation folder's name.
+# field with the installation folder's name. The program ends with 6, cancelled by the user.
 set -uo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 source "$(dirname "$0")/setup_lib.sh"
@@ -36,7 +36,7 @@ grep -q "	c:\\\\Сметы\\\\tlx5_320\$" <<<"$texts" || e2e_fail "Выбрат�
 setup_shot TInsDir 07-folder-chosen
 e2e_driver click --title TInsDir --text "Отказ от инсталляциии" || e2e_fail "cannot cancel the folder step"
 e2e_wait_exit "$setup_pid" 30
-[ "$e2e_status" = 0 ] || e2e_fail "setup.exe ended with $e2e_status"
+[ "$e2e_status" = 6 ] || e2e_fail "setup.exe ended with $e2e_status, expected 6 (cancelled before anything was written)"
 
 [ ! -e "$WINEPREFIX/drive_c/tlx5_320" ] || e2e_fail "the installation folder was made"
 [ -z "$(ls -A "$WINEPREFIX/drive_c/Сметы")" ] || e2e_fail "the chosen folder got files: $(ls "$WINEPREFIX/drive_c/Сметы")"

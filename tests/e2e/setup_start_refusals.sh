@@ -4,7 +4,7 @@
 # not support (warning 1602, the licence stays until it is declined); no setup configuration file
 # (error 605 over the main window, on a 120 ppi screen, so the message window is created scaled to
 # 125 %); a setup configuration file that another program holds open, so it cannot be read (an error
-# naming the file and the system's reason).
+# naming the file and the system's reason in words). The exit codes: 6 declined, 1 for the others.
 set -uo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 source "$(dirname "$0")/setup_lib.sh"
@@ -25,11 +25,11 @@ nothing_written() {
   [ "$before" = "$after" ] || e2e_fail "$1: the distribution folder changed"
 }
 
-# ends WHAT: setup.exe ends with 0.
+# ends WHAT CODE: setup.exe ends with CODE.
 ends() {
   e2e_wait_exit "$setup_pid" 30
-  [ "$e2e_status" = 0 ] || e2e_fail "$1: setup.exe ended with $e2e_status"
-  e2e_log "$1: setup.exe ended"
+  [ "$e2e_status" = "$2" ] || e2e_fail "$1: setup.exe ended with $e2e_status, expected $2"
+  e2e_log "$1: setup.exe ended with $2"
 }
 
 cd "$SETUP_DIST" || e2e_fail "no distribution folder"
@@ -38,7 +38,7 @@ cd "$SETUP_DIST" || e2e_fail "no distribution folder"
 e2e_start setup setup.exe
 setup_shot TlxSetup5_320 01-licence
 setup_click TlxSetup5_320 "Я НЕ принимаю условия лицензионного договора"
-ends "declined"
+ends "declined" 6
 nothing_written "declined"
 
 # A system the suite does not support: Wine reporting Windows NT 3.51 to setup.exe alone.
@@ -58,7 +58,7 @@ e2e_driver gone --title "$warning_title" --timeout 10 || e2e_fail "warning 1602 
 e2e_driver wait --title TInsMain --timeout 2 2>/dev/null && e2e_fail "the main window opened on an unsupported system"
 e2e_driver wait --title TlxSetup5_320 --timeout 10 || e2e_fail "the licence closed after warning 1602"
 setup_click TlxSetup5_320 "Я НЕ принимаю условия лицензионного договора"
-ends "unsupported system"
+ends "unsupported system" 1
 nothing_written "unsupported system"
 wine reg delete 'HKCU\Software\Wine\AppDefaults\setup.exe' /f >/dev/null 2>&1
 
@@ -82,7 +82,7 @@ e2e_driver wait --title TInsMain --timeout 2 || e2e_fail "error 605 does not sta
 [ "$(e2e_driver client --title "$error_title" | cut -f1)" = 428 ] ||
   e2e_fail "error 605 is not scaled to 125 %: $(e2e_driver client --title "$error_title")"
 e2e_driver click --title "$error_title" --text "Выход" || e2e_fail "cannot close error 605"
-ends "no setup configuration"
+ends "no setup configuration" 1
 nothing_written "no setup configuration"
 mv "$E2E_DIR/setup-config" "$config"
 set_ppi 96
@@ -100,8 +100,8 @@ sleep 1
 e2e_screenshot 04-setup-configuration-held
 text=$(e2e_driver texts --title TlxSetup5_320 --class '#32770')
 grep -qiF "TlxSetup_5_320.cfg" <<<"$text" || e2e_fail "the error does not name the file: $text"
-grep -qF "[Win=00000020]" <<<"$text" || e2e_fail "the error does not give the sharing violation: $text"
+grep -qF "[Win=" <<<"$text" && e2e_fail "the window shows the system's raw code: $text"
 e2e_driver close --title TlxSetup5_320 --class "#32770" || e2e_fail "cannot close the error"
-ends "held setup configuration"
+ends "held setup configuration" 1
 nothing_written "held setup configuration"
 e2e_log "passed"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # setup.exe /VERYSILENT under Wine: the sample distribution installed into C:\tlx5_320 with no window,
 # exit code 0, the tree against the payload, Cfg.tlx with the settings window's defaults, the desktop
-# shortcut and the log; the same started from another folder; then the exit codes of a run into an existing folder (2, nothing written)
+# shortcut and the log; the same started from another folder; then the exit codes of a run into an existing folder (8, nothing written)
 # and of a run from a distribution with a damaged volume (4).
 set -uo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
@@ -42,10 +42,10 @@ e2e_wait_exit "$elsewhere_pid" 240
 # Into the existing folder: refused before anything is written.
 before=$(cd "$drive_c/tlx5_320" && find . -type f -printf '%p %s %T@\n' | sort | md5sum)
 setup_silent existing "$SETUP_DIST" /VERYSILENT '/DIR=c:\tlx5_320' '/LOG=C:\existing.log'
-[ "$e2e_status" = 2 ] || e2e_fail "a run into an existing folder ended with $e2e_status, expected 2"
+[ "$e2e_status" = 8 ] || e2e_fail "a run into an existing folder ended with $e2e_status, expected 8"
 after=$(cd "$drive_c/tlx5_320" && find . -type f -printf '%p %s %T@\n' | sort | md5sum)
 [ "$before" = "$after" ] || e2e_fail "the existing folder was changed"
-grep -q "error: exit code 2: Папка c:\\\\tlx5_320 уже существует" "$drive_c/existing.log" ||
+grep -q "error: exit code 8: Папка c:\\\\tlx5_320 уже существует" "$drive_c/existing.log" ||
   e2e_fail "the log does not name the existing folder: $(cat "$drive_c/existing.log")"
 
 # A distribution with one byte of its second volume flipped: fails during the installation.

@@ -213,7 +213,7 @@ TEST_F(UnattendedE2eTest, InstallsWithTheAnswerFileShortcutAndLog) {
   EXPECT_EQ(platform::UpperUtf8(links.begin()->first), "ТЛК5_320.LNK");
 
   // The log: every line stamped; the steps in order, every volume, every file written with its size.
-  const std::regex stamped(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d (step|volume|file|message|error): .+)");
+  const std::regex stamped(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d (start|step|volume|file|message|error): .+)");
   std::vector<std::string> steps;
   std::set<std::string> volumes;
   std::map<std::string, uint64_t> files;
@@ -223,7 +223,9 @@ TEST_F(UnattendedE2eTest, InstallsWithTheAnswerFileShortcutAndLog) {
     const std::string kind = line.substr(20, line.find(':', 20) - 20);
     const std::string text = line.substr(line.find(": ", 20) + 2);
     std::smatch match;
-    if (kind == "step") {
+    if (kind == "start") {
+      steps.push_back(kind);  // the header: the program, command line, system, user, start folder
+    } else if (kind == "step") {
       steps.push_back(text.substr(0, text.find_first_of(" ;")));
     } else if (kind == "volume") {
       volumes.insert(text.substr(text.find_last_of('\\') + 1));
@@ -235,7 +237,7 @@ TEST_F(UnattendedE2eTest, InstallsWithTheAnswerFileShortcutAndLog) {
       ADD_FAILURE() << "unexpected line " << line;
     }
   }
-  EXPECT_EQ(steps, (std::vector<std::string>{"unattended", "start", "variant", "folder", "emptying", "installing",
+  EXPECT_EQ(steps, (std::vector<std::string>{"start", "start", "start", "start", "start", "unattended", "start", "variant", "folder", "emptying", "installing",
                                              "installing", "settings", "desktop", "registering", "finished",
                                              "installed"}));
   for (const auto& entry : fs::directory_iterator(dist_drive_.NativePath("dist/Setup"))) {
@@ -417,10 +419,12 @@ TEST_F(UnattendedE2eTest, AFailingWriteAtEachPointLeavesTheDriveAsItWas) {
       code = Run(args);
       EXPECT_EQ(platform::FaultsInjected(), 1u);
     }
-    if (code == 4) {
+    if (code == 4 || code == 9) {
       EXPECT_EQ(DriveState(target_.native()), before);
-      // The disk's error, or the one of a file that a folder not made (a failure passed over) keeps out.
-      EXPECT_NE(err.find("c:\\tlx5_320\\"), std::string::npos) << err;
+      // A full disk in words, or the error of a file that a folder not made (a failure passed over)
+      // keeps out.
+      EXPECT_NE(err.find(code == 9 ? "На диске C: не хватает места: нужно " : "c:\\tlx5_320\\"), std::string::npos)
+          << err;
     } else {
       EXPECT_EQ(code, 0) << err;
       EXPECT_TRUE(points.find(point) == points.end()) << "a failure at " << point << " ended with " << code;
@@ -490,14 +494,17 @@ TEST_F(UnattendedE2eTest, EveryOperationFailingInTurnEndsCleanly) {
       SCOPED_TRACE(std::string(table.name) + ": operation " + std::to_string(nth) + " of " + std::to_string(total) +
                    " failing with " + std::to_string(plan.error) + ": exit " + std::to_string(code));
       ++ends[code];
-      if (code == 4) {
+      if (code == 4 || code == 9) {
         // The registry file may stay, without the entry: the user's registry, not the installation's.
         std::map<std::string, std::string> after = DriveState(target_.native());
         after.erase("registry.ini");
         EXPECT_EQ(after, before);
         EXPECT_FALSE(Entry());
         // A file, or the registry key the uninstaller's entry was going to (a file natively).
-        EXPECT_TRUE(std::regex_search(err, std::regex(R"([cd]:\\|HKEY_CURRENT_USER\\)"))) << err;
+        // A full drive in words.
+        EXPECT_TRUE(code == 4 ? std::regex_search(err, std::regex(R"([cd]:\\|HKEY_CURRENT_USER\\)"))
+                              : err.find("На диске C: не хватает места: нужно ") != std::string::npos)
+            << err;
       } else if (code == 0) {
         for (const auto& [name, what] : DriveState(target_.native())) {
           const std::string upper = platform::UpperUtf8(name);
@@ -653,8 +660,9 @@ TEST_F(UnattendedE2eTest, TlxpackInstallTakesRelativeFoldersFromWhereItStarted) 
 
 // A real full disk: a 256 KiB tmpfs (mounting needs root, as CI has; skipped otherwise) that claims a
 // gigabyte free, so that the folder step lets the installation start and the disk fills under it.
-// tlxsetup and tlxpack install end with 4 and the disk's message, and nothing is left on it.
-TEST_F(UnattendedE2eTest, ARealFullDiskEndsWithFourAndLeavesNothing) {
+// tlxsetup ends with 9 and says which drive lacks room and how much, tlxpack install with 4 and the
+// disk's message, and nothing is left on it; tlxsetup's log keeps the disk's own message.
+TEST_F(UnattendedE2eTest, ARealFullDiskEndsWithNoRoomAndLeavesNothing) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
   const std::string mount_point = dist_drive_.NativePath("small");
   fs::create_directories(mount_point);
@@ -669,10 +677,15 @@ TEST_F(UnattendedE2eTest, ARealFullDiskEndsWithFourAndLeavesNothing) {
   const std::string err_file = dist_drive_.NativePath("err.txt");
   const std::string full = platform::SystemMessage(platform::err::kDiskFull);
   EXPECT_EQ(RunTlxsetup(dist_drive_.NativePath("dist"),
-                        {"--drive", "c=" + mount_point + ":fixed:1000000000", "/VERYSILENT", "/DIR=c:\\tlx5_320"},
+                        {"--drive", "c=" + mount_point + ":fixed:1000000000", "--drive", "d=" + dist_drive_.native(),
+                         "/VERYSILENT", "/DIR=c:\\tlx5_320", "/LOG=d:\\full.log"},
                         target_.NativePath("registry.ini"), err_file),
-            4);
-  EXPECT_NE(ReadNativeFile(err_file).find(full), std::string::npos) << ReadNativeFile(err_file);
+            9);
+  const std::string said = ReadNativeFile(err_file);
+  EXPECT_NE(said.find("На диске C: не хватает места: нужно "), std::string::npos) << said;
+  EXPECT_NE(said.find("Установка не завершена. Всё записанное ею удалено."), std::string::npos) << said;
+  EXPECT_EQ(said.find("[Win="), std::string::npos) << said;
+  EXPECT_NE(ReadNativeFile(dist_drive_.NativePath("full.log")).find(full), std::string::npos);
   EXPECT_EQ(DriveState(mount_point), (std::map<std::string, std::string>{{"Desktop", "folder"}}));
 
   const std::string command = "'" TLXPACK_EXE "' install '" + dist_drive_.NativePath("dist") + "' '" + mount_point +
@@ -682,9 +695,9 @@ TEST_F(UnattendedE2eTest, ARealFullDiskEndsWithFourAndLeavesNothing) {
   EXPECT_NE(ReadNativeFile(err_file).find(full), std::string::npos) << ReadNativeFile(err_file);
 }
 
-// A second tlxsetup on the same drive map while another holds the map's lock: it ends with 1 and says
-// why (0 would say "installed") and writes nothing; once the lock is free it installs.
-TEST_F(UnattendedE2eTest, ASecondRunOnTheSameDrivesEndsWithOne) {
+// A second tlxsetup on the same drive map while another holds the map's lock: it ends with 10 and
+// says why and writes nothing; once the lock is free it installs.
+TEST_F(UnattendedE2eTest, ASecondRunOnTheSameDrivesEndsWithTen) {
   const std::string dist = dist_drive_.NativePath("dist");
   const std::vector<std::string> args = {"--drive", "c=" + target_.native(), "--drive", "d=" + dist_drive_.native(),
                                          "/VERYSILENT", "/DIR=c:\\tlx5_320"};
@@ -693,7 +706,7 @@ TEST_F(UnattendedE2eTest, ASecondRunOnTheSameDrivesEndsWithOne) {
   {
     const platform::NamedMutex held = platform::NamedMutex::Create(NativeMutexName());
     ASSERT_TRUE(held.valid());
-    EXPECT_EQ(RunTlxsetup(dist, args, registry, err_file), 1);
+    EXPECT_EQ(RunTlxsetup(dist, args, registry, err_file), 10);
     EXPECT_NE(ReadNativeFile(err_file).find(kSecondCopyText), std::string::npos) << ReadNativeFile(err_file);
     EXPECT_FALSE(fs::exists(Installed("")));
   }
@@ -745,6 +758,65 @@ TEST_F(UnattendedE2eTest, AKilledRunLeavesTheMarkerAndTheNextRunInstallsCleanly)
   EXPECT_EQ(DesktopLinks().size(), 1u);
   EXPECT_NE(ReadNativeFile(target_.NativePath("setup.log")).find("holds only an unfinished installation"),
             std::string::npos);
+}
+
+// A request to end from outside (SIGINT, SIGTERM, SIGHUP) once the log shows a file written: the
+// installation is undone as a failure is and ends with 7, leaving drive c: as it was.
+TEST_F(UnattendedE2eTest, ASignalUndoesTheInstallationAndEndsWithSeven) {
+  const std::string log = target_.NativePath("stopped.log");
+  const std::string dist = dist_drive_.NativePath("dist");
+  const std::string registry = target_.NativePath("registry.ini");
+  const std::string err_file = dist_drive_.NativePath("err.txt");
+  const std::map<std::string, std::string> before = DriveState(target_.native());
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    bool stopped = false;
+    int code = -1;
+    for (int attempt = 0; attempt < 5 && !stopped; ++attempt) {
+      fs::remove_all(target_.NativePath("tlx5_320"));
+      fs::remove(log);
+      pid_t pid = 0;
+      ASSERT_EQ(RunTlxsetup(dist, {"--drive", "c=" + target_.native(), "/VERYSILENT", "/DIR=c:\\tlx5_320",
+                                   "/LOG=c:\\stopped.log"},
+                            registry, err_file, &pid),
+                0);
+      int status = 0;
+      bool ended = false;
+      for (int waited = 0; waited < 600000 && !ended; ++waited) {
+        if (ReadNativeFile(log).find(" file: ") != std::string::npos) {
+          stopped = kill(pid, sig) == 0;
+          break;
+        }
+        ended = waitpid(pid, &status, WNOHANG) == pid;  // ended on its own: try again
+        usleep(50);
+      }
+      if (!ended) waitpid(pid, &status, 0);
+      code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      if (code == 0) stopped = false;  // the signal came after the last check
+    }
+    ASSERT_TRUE(stopped) << "the installation always ended before it could be stopped";
+    EXPECT_EQ(code, 7) << ReadNativeFile(err_file);
+    EXPECT_NE(ReadNativeFile(err_file).find("Установка прервана."), std::string::npos) << ReadNativeFile(err_file);
+    EXPECT_FALSE(Entry());
+    fs::remove(log);
+    fs::remove(registry);
+    EXPECT_EQ(DriveState(target_.native()), before);
+  }
+}
+
+// A reader that goes away (tlxsetup /SILENT | head -1) does not end the installation half-way.
+TEST_F(UnattendedE2eTest, AClosedPipeOnTheOutputDoesNotStopTheInstallation) {
+  const std::string err_file = dist_drive_.NativePath("err.txt");
+  const int code = RunTlxsetup(dist_drive_.NativePath("dist"),
+                               {"--drive", "c=" + target_.native(), "/SILENT", "/DIR=c:\\tlx5_320"},
+                               target_.NativePath("registry.ini"), err_file, nullptr, [] {
+                                 int ends[2];
+                                 if (pipe(ends) != 0) _exit(125);
+                                 close(ends[0]);  // nobody reads
+                                 dup2(ends[1], 1);
+                               });
+  EXPECT_EQ(code, 0) << ReadNativeFile(err_file);
+  ExpectPayloadInstalled(1);
 }
 
 // A way a run ends: what is done to the distribution or the target first, the switches, the exit
@@ -968,7 +1040,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EndCase{"TwoComponentsWithoutShortcut", nullptr, {"/VARIANT=0", "/NOSHORTCUT"}, 0, true, false, 0,
                 [](UnattendedEndTest& t) { EXPECT_NE(t.Log().find("step: no desktop shortcut"), std::string::npos); }},
-        EndCase{"ExistingFolderRefused", [](UnattendedEndTest& t) { t.MakeInstallDir(); }, {}, 2, false, false, 1,
+        EndCase{"ExistingFolderRefused", [](UnattendedEndTest& t) { t.MakeInstallDir(); }, {}, 8, false, false, 1,
                 [](UnattendedEndTest& t) {
                   t.ExpectInstallDirHolds({"KEEP.TXT"});
                   EXPECT_EQ(t.Log().find("file: "), std::string::npos);

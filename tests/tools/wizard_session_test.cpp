@@ -180,8 +180,11 @@ TEST_F(WizardSessionTest, UnattendedAndVerifyFindTheProgramsDistributionFromAnot
     out.clear();
     err.clear();
     platform::SetCurrentFolder(dist_drive_.Path("elsewhere"));  // an installation leaves another one current
-    return RunCommandLine(args, false, nullptr, [&](const std::string& t) { out += t; },
-                          [&](const std::string& t) { err += t; }, {}, distribution);
+    CommandLineIo io;
+    io.out = [&](const std::string& t) { out += t; };
+    io.err = [&](const std::string& t) { err += t; };
+    io.distribution = distribution;
+    return RunCommandLine(args, false, io);
   };
   EXPECT_EQ(run({"/VERIFY", "/VERYSILENT"}, Dist()), 0) << err;
   EXPECT_EQ(run({"/VERYSILENT", "/DIR=c:\\u"}, Dist()), 0) << err;

@@ -7,6 +7,8 @@
 #include "platform/console.h"
 
 int main(int argc, char** argv) {
+  // A reader that goes away (tlxsetup /SILENT | head) must not end an installation half-way.
+  tlx::platform::IgnoreBrokenPipe();
   const std::vector<std::string> args = tlx::platform::CommandLineArguments(argc, argv);
   return tlx::app::RunCommandLine(
       args, /*native_tool=*/true, nullptr,

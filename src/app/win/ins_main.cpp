@@ -42,7 +42,23 @@ HWND ProgressBar(HWND parent, int id, RECT bounds, DWORD style) {
 TInsMain::TInsMain(HWND owner, app::WizardSession& session)
     : Form(L"TInsMain", platform::ScreenSize().width, platform::ScreenSize().height, owner, RGB(0, 0, 0),
            WS_CLIPCHILDREN),
-      session_(session) {
+      session_(&session) {
+  Build();
+}
+
+TInsMain::TInsMain()
+    : Form(L"TInsMain", platform::ScreenSize().width, platform::ScreenSize().height, nullptr, RGB(0, 0, 0),
+           WS_CLIPCHILDREN) {
+  Build();
+  pan_comp_->SetVisible(false);
+  model_.PanCompVisible = false;
+  ::ShowWindow(hwnd(), SW_SHOW);
+  ::SetForegroundWindow(hwnd());
+  ::UpdateWindow(hwnd());
+  win::PumpMessages();
+}
+
+void TInsMain::Build() {
   DrawRaisedFrame(false);
   const platform::Size screen = platform::ScreenSize();
   pan_comp_ = std::make_unique<Panel>(hwnd(),
@@ -73,11 +89,12 @@ void TInsMain::Run() { ShowModal(); }
 void TInsMain::FormShow() {
   bool shown = false;
   try {
-    shown = model_.FormShow(platform::ScreenSize(), session_.Distribution());
+    shown = model_.FormShow(platform::ScreenSize(), session_->Distribution());
   } catch (...) {
     messages::ShowUncaught(std::current_exception());
   }
   if (!shown) {
+    session_->SetOutcome(app::ESetupExit::ese_CannotStart);  // 605 was shown
     Close(EModalResult::mr_Cancel);
     return;
   }
@@ -150,7 +167,7 @@ void TInsMain::OnCommand(int id, int code, HWND) {
 
 void TInsMain::Button1Click() {
   busy_ = true;
-  session_.Button1Click(model_, *this, *this);
+  session_->Button1Click(model_, *this, *this);
   busy_ = false;
 }
 

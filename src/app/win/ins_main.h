@@ -19,6 +19,10 @@ class TInsMain : public Form, public app::WizardView, public package::InstallVie
  public:
   // The window, owned by the agreement window `owner`, for the run `session` (which outlives it).
   TInsMain(HWND owner, app::WizardSession& session);
+  // The window of a /SILENT run: the backdrop on the screen at once, without the start panel, and
+  // the progress panel once the installation shows it; nothing to click, and it cannot be closed.
+  // Its InstallView is the installation's; it goes when it is destroyed.
+  TInsMain();
   // Shows the window modally: its first showing, then the start panel until the wizard or
   // "Отказ от инсталляциии" closes it.
   void Run();
@@ -44,7 +48,7 @@ class TInsMain : public Form, public app::WizardView, public package::InstallVie
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
   void OnCommand(int id, int code, HWND control) override;
   void FormShow() override;
-  bool CanClose() override { return !busy_; }
+  bool CanClose() override { return !busy_ && session_ != nullptr; }
 
  private:
   void FormResize();
@@ -52,7 +56,9 @@ class TInsMain : public Form, public app::WizardView, public package::InstallVie
   void Paint(HDC dc);
   void Button1Click();
 
-  app::WizardSession& session_;
+  void Build();
+
+  app::WizardSession* session_ = nullptr;  // nullptr: a /SILENT run's window
   app::TInsMain model_;
   bool busy_ = false;  // the wizard runs: the window stays open whatever is asked
   std::unique_ptr<Panel> pan_comp_;

@@ -95,8 +95,13 @@ void TLcDg::KYesClick() {
   } catch (...) {
     messages::ShowUncaught(std::current_exception());
   }
-  // Once the main window has run, its end is the program's end; a refused system stays here.
-  if (main_ran) ::PostMessageW(hwnd(), WM_CLOSE, 0, 0);
+  // Once the main window has run, its end is the program's end; a refused system (1602) stays here,
+  // and closing the window then ends the program with ese_CannotStart.
+  if (main_ran) {
+    ::PostMessageW(hwnd(), WM_CLOSE, 0, 0);
+  } else {
+    session_.SetOutcome(app::ESetupExit::ese_CannotStart);
+  }
 }
 
 void TLcDg::KNoClick() {
