@@ -1,10 +1,7 @@
-// tlxpack: builds, verifies and lists distributions of the suite.
-//   tlxpack build PAYLOAD -o DIST [--volume-size SIZE] [--jobs N] [--setup SETUP.EXE]
-//                 [--sign-pkcs12 FILE [--sign-password-file FILE] [--timestamp URL]]
-//   tlxpack verify DIST [--ca-file FILE]
-//   tlxpack list DIST
-//   tlxpack install DIST FOLDER [--variant 0|1] [--measure]   (the install step without windows)
+// tlxpack: builds, verifies, lists and installs distributions of the suite; `tlxpack --help` and
+// tools/tlxpack/help.cpp tell its commands.
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +10,7 @@
 #include "platform/fs.h"
 #include "tools/tlxpack/build.h"
 #include "tools/tlxpack/error_text.h"
+#include "tools/tlxpack/help.h"
 #include "tools/tlxpack/inspect.h"
 #include "tools/tlxpack/install.h"
 #include "tools/tlxpack/paths.h"
@@ -24,15 +22,9 @@ namespace {
 using tlx::platform::StdStream;
 using tlx::platform::WriteStd;
 
-constexpr char kUsage[] =
-    "usage: tlxpack build PAYLOAD -o DIST [--volume-size SIZE] [--jobs N] [--setup SETUP.EXE]\n"
-    "                     [--sign-pkcs12 FILE [--sign-password-file FILE] [--timestamp URL]]\n"
-    "       tlxpack verify DIST [--ca-file FILE]\n"
-    "       tlxpack list DIST\n"
-    "       tlxpack install DIST FOLDER [--variant 0|1] [--measure]\n";
-
 int Usage(const std::string& problem) {
-  WriteStd(StdStream::Err, "tlxpack: " + problem + "\n" + kUsage);
+  WriteStd(StdStream::Err, "tlxpack: " + problem + "\n" + tlx::tlxpack::UsageText() +
+                               "'tlxpack --help' tells more.\n");
   return 2;
 }
 
@@ -118,6 +110,10 @@ int Install(const std::vector<std::string>& args) {
 
 int Run(const std::vector<std::string>& args) {
   if (args.empty()) return Usage("no command");
+  if (const std::optional<tlx::tlxpack::HelpAnswer> help = tlx::tlxpack::AnswerHelp(args)) {
+    WriteStd(help->known ? StdStream::Out : StdStream::Err, help->text);
+    return help->known ? 0 : 2;
+  }
   const std::string& command = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (command == "build") return Build(rest);
