@@ -37,7 +37,7 @@ bool TInsMain::FormShow(platform::Size screen, const std::string& start_dir) {
     const std::string config = JoinPath(StartDir, kSetupConfigFile);
     if (!platform::FileExists(config)) {
       UseRussianMessages();
-      messages::MsgError("", kMsgNoSetupConfig);
+      messages::MsgError(StartDir, kMsgNoSetupConfig);
       return false;
     }
     store::SFile file(config, store::kSFileRead);

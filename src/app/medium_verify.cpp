@@ -3,7 +3,10 @@
 #include <exception>
 #include <optional>
 
+#include "app/main_window.h"
 #include "app/run_texts.h"
+#include "config/config_record.h"
+#include "messages/file_msg.h"
 #include "app/setup_log.h"
 #include "package/install/medium_check.h"
 #include "platform/fs.h"
@@ -42,6 +45,9 @@ MediumVerifyResult RunMediumVerify(const SetupSwitches& switches, const std::str
     return result;
   }
   if (switches.ui == EUiLevel::eui_Silent && progress) log->SetEcho(progress);
+  // Russian throughout, the file layer's texts among them, as the setup program's main window sets it.
+  UseRussianMessages();
+  messages::SetFileMsgLang(config::kLangRussian);
   log->Line("step", "checking the distribution in " + start_dir);
   LoggedBars bars(*log);
   const package::MediumReport report = package::CheckMedium(start_dir, platform::TempFolder(), bars);

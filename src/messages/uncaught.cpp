@@ -1,6 +1,8 @@
 #include "messages/uncaught.h"
 
 #include "messages/message_sink.h"
+#include "messages/msg_text.h"
+#include "messages/zerror.h"
 
 namespace tlx::messages {
 
@@ -8,6 +10,11 @@ std::string UncaughtText(std::exception_ptr error) {
   if (!error) return {};
   try {
     std::rethrow_exception(error);
+  } catch (const ZError& e) {
+    // A numbered message as a sentence ("Файл c:\dist\Setup\kssum не существует"), never its bare
+    // parameters; a ready text as it is.
+    if (e.Number() == kMsgFinalText || e.Number() == kMsgWholeText) return e.what();
+    return MsgText(e.Params(), e.Number());
   } catch (const std::exception& e) {
     return e.what();
   } catch (...) {

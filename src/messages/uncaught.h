@@ -6,8 +6,8 @@
 
 namespace tlx::messages {
 
-// The text the standard box shows: what() of a standard exception (for a ZError its raw parameter
-// list), a fixed text for anything else. Empty pointer: empty text.
+// The text the standard box shows: what() of a standard exception, a ZError's final text (MsgText;
+// its ready text for numbers 0 and 99), a fixed text for anything else. Empty pointer: empty text.
 std::string UncaughtText(std::exception_ptr error);
 
 // A message text as a window shows it to the person at the screen: the system's code "[Win=...]"

@@ -64,7 +64,8 @@ TEST_F(StartFolderTest, MissingSetupConfigurationIsError605) {
   TInsMain main;
   EXPECT_FALSE(main.FormShow({800, 600}));
   ASSERT_EQ(scope.sink.requests.size(), 1u);
-  EXPECT_EQ(scope.sink.requests[0].text, "Отсутствует файл TlxSetup_5_320.Cfg");
+  EXPECT_EQ(scope.sink.requests[0].text, "Отсутствует файл TlxSetup_5_320.Cfg в папке " + main.StartDir);
+  EXPECT_FALSE(main.StartDir.empty());
   EXPECT_EQ(scope.sink.requests[0].kind, messages::EMsgKind::emk_Error);
   EXPECT_EQ(config::Config().InterfaceLanguage(), config::kLangRussian);
   EXPECT_EQ(config::Config().DocLanguage(), config::kLangRussian);

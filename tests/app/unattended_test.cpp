@@ -153,7 +153,7 @@ TEST_F(UnattendedTest, ExitCodesOfRunsThatStopBeforeInstalling) {
   // No setup configuration file: could not start.
   std::filesystem::remove(drive.NativePath("dist/TlxSetup_5_320.cfg"));
   EXPECT_EQ(Run({"/SILENT", "/DIR=" + drive.Path("new")}), 1);
-  EXPECT_EQ(err, "Отсутствует файл TlxSetup_5_320.Cfg\n");
+  EXPECT_EQ(err, "Отсутствует файл TlxSetup_5_320.Cfg в папке " + drive.Path("dist") + "\n");
   EXPECT_FALSE(test::NativeExists(drive.NativePath("new")));
 }
 

@@ -67,7 +67,7 @@ cp -a "$SETUP_DIST" "$drive_c/dist-manifest"
 rm -r "$drive_c/dist-manifest/Setup"
 python3 "$e2e_root/tests/e2e/make_broken_manifest.py" "$drive_c/dist-manifest/Setup" || e2e_fail "cannot write the broken manifest"
 verify manifest "$drive_c/dist-manifest"
-expect_problem manifest 'Файл InsBf группы 0, строка 2 "0101..\x": имя файла содержит путь'
+expect_problem manifest 'Файл InsBf (распакованные тома группы 0), строка 2 "0101..\x": имя файла содержит путь'
 
 [ ! -e "$drive_c/tlx5_320" ] || e2e_fail "/VERIFY installed something"
 

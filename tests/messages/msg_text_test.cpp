@@ -69,7 +69,7 @@ TEST(MsgText, FillsPlaceholdersAndHandlesEdges) {
       {1099, "p1|p2", 0, "p1"},
       {2099, "p1", 1, "p1"},
       {99, "", 1, " "},
-      {605, "", 1, "Отсутствует файл TlxSetup_5_320.Cfg"},
+      {605, "c:\\dist", 1, "Отсутствует файл TlxSetup_5_320.Cfg в папке c:\\dist"},
   };
   for (const auto& c : cases) {
     LanguageScope lang(c.lang);
@@ -124,7 +124,7 @@ TEST(MsgText, SourceHookReplacesStringTable) {
   EXPECT_EQ(MsgText("a", 99), "a");
   EXPECT_EQ(call.calls, calls);
   SetMessageSourceHook(nullptr, nullptr);
-  EXPECT_EQ(MsgText("", 605), "Отсутствует файл TlxSetup_5_320.Cfg");
+  EXPECT_EQ(MsgText("d", 605), "Отсутствует файл TlxSetup_5_320.Cfg в папке d");
 }
 
 TEST(PickLang, SelectsPart) {

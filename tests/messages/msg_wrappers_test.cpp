@@ -196,7 +196,7 @@ TEST(MsgWrappers, ChoiceItemsAndEmptyList) {
   ASSERT_EQ(scope.sink.requests.size(), 1u);
   EXPECT_EQ(scope.sink.requests[0].choices,
             (std::vector<std::string>{
-                "Отсутствует файл TlxSetup_5_320.Cfg",
+                "Отсутствует файл TlxSetup_5_320.Cfg в папке W",
                 "Папка W уже существует. Необходимо выбрать другое имя для папки."}));
   const int32_t empty[] = {0, 605};
   EXPECT_EQ(MsgChoice("W", empty), -1);

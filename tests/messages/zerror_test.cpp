@@ -86,12 +86,16 @@ TEST(TZExcept, HelpContextIsCodeOrSystemCode) {
   EXPECT_EQ(sys.SysCode, 32u);
 }
 
-TEST(ShowUncaught, ShowsRawTextInStandardBox) {
+// A numbered message as its sentence, never its bare parameters (a missing file said as missing).
+TEST(ShowUncaught, ShowsTheMessagesTextInStandardBox) {
   const struct {
     std::exception_ptr error;
     const char* expected;
   } cases[] = {
-      {std::make_exception_ptr(ZError("a.txt|b", 10)), "a.txt|b"},
+      {std::make_exception_ptr(ZError("a.txt|b", 10)), "В файле a.txt неверно задан адрес следующей записи b"},
+      {std::make_exception_ptr(ZError("c:\\dist\\Setup\\kssum", 1)), "Файл c:\\dist\\Setup\\kssum не существует"},
+      {std::make_exception_ptr(ZError("готовый|текст", kMsgFinalText)), "готовый|текст"},
+      {std::make_exception_ptr(ZError("весь текст", kMsgWholeText)), "весь текст"},
       {std::make_exception_ptr(std::runtime_error("сбой")), "сбой"},
       {std::make_exception_ptr(42), "Исключение неизвестного типа"},
   };

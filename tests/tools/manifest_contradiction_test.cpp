@@ -68,7 +68,7 @@ TEST_P(ManifestContradictionTest, VerifyNamesItAndTheInstallerRefusesBeforeWriti
   WriteDistribution(drive, c);
 
   const package::MediumReport inspection = InspectDistribution(drive.Path("dist"));
-  const std::string line = c.line == 0 ? "InsBf группы 0: " : "InsBf группы 0, строка " + std::to_string(c.line) + " ";
+  const std::string line = c.line == 0 ? "InsBf (распакованные тома группы 0): " : "InsBf (распакованные тома группы 0), строка " + std::to_string(c.line) + " ";
   const bool named = std::any_of(inspection.problems.begin(), inspection.problems.end(), [&](const package::MediumProblem& p) {
     return p.where == "группа 0" && p.text.find(line) != std::string::npos && p.text.find(c.what) != std::string::npos;
   });

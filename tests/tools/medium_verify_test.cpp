@@ -129,7 +129,7 @@ TEST_F(MediumVerifyTest, NamesEachProblemWithItsExitCodeAndWritesOnlyTheLog) {
        [](MediumVerifyTest&, const std::string& setup) { fs::remove(setup + "/TlxStp5_320.003"); }, 3,
        "Файл TlxStp5_320.003 - отсутствует"},
       {"broken manifest", [](MediumVerifyTest& t, const std::string&) { WriteBrokenManifest(t.dist_drive_, "case"); },
-       3, "Файл InsBf группы 0, строка 2 \"0101..\\x\": имя файла содержит путь"},
+       3, "Файл InsBf (распакованные тома группы 0), строка 2 \"0101..\\x\": имя файла содержит путь"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

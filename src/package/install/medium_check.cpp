@@ -165,7 +165,9 @@ class Checker {
   // The group's install buffer read as the installer reads it, every problem reported.
   void CheckBuffer(int group, const std::string& path) {
     const std::string where = "группа " + std::to_string(group);
-    const std::string buffer_name = std::string(kInstallBufferName + 1) + " группы " + std::to_string(group);
+    // Named as the person knows it: the volumes of the group, unpacked.
+    const std::string buffer_name =
+        std::string(kInstallBufferName + 1) + " (распакованные тома группы " + std::to_string(group) + ")";
     try {
       store::WFile file(path, store::ScrambleKey{static_cast<uint32_t>(group) + store::ScrambleOffset});
       std::vector<NumberedLine> lines;
