@@ -4,6 +4,7 @@
 #include "package/target/desktop_shortcut.h"
 #include "package/undo/install_marker.h"
 #include "package/undo/uninstall_entry.h"
+#include "platform/file.h"
 #include "platform/fs.h"
 
 namespace tlx::app {
@@ -31,5 +32,16 @@ void PackageInstallActions::RegisterUninstaller(TInsMain& main, package::WorkIte
 }
 
 std::string PackageInstallActions::UninstallerProgram() const { return platform::ProgramPath(); }
+
+uint64_t PackageInstallActions::UninstallerSpace() const {
+  // The record names every folder created and file written, one line each: the suite's few thousand
+  // paths of up to a hundred characters stay well below this.
+  constexpr uint64_t kRecordRoom = 512 * 1024;
+  platform::OpenOptions options;
+  options.share = platform::kShareRead;
+  platform::File program = platform::File::Open(UninstallerProgram(), options);
+  const int64_t size = program.valid() ? program.Size() : -1;
+  return (size > 0 ? static_cast<uint64_t>(size) : 0) + kRecordRoom;
+}
 
 }  // namespace tlx::app

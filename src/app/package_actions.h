@@ -1,5 +1,8 @@
 // The wizard's install actions carried out by the installation package.
 #pragma once
+#include <cstdint>
+#include <string>
+
 #include "app/wizard.h"
 #include "package/install/install_package.h"
 
@@ -15,6 +18,8 @@ class PackageInstallActions : public InstallActions {
   void RegisterUninstaller(TInsMain& main, package::WorkItemList& journal) override;
   // The program copied into the installation as its uninstaller: the running setup program.
   virtual std::string UninstallerProgram() const;
+  // The size of UninstallerProgram and the room its record (Uninstall.lst) may take.
+  uint64_t UninstallerSpace() const override;
 
  private:
   package::InstallView& view_;

@@ -108,7 +108,7 @@ EWizardEnd RunWizard(TInsMain& main, WizardView& view, InstallActions& actions) 
     folder.LastFolder = folder.EdFile;  // "Обзор" of a bad text goes back to the preset
     folder.EdName = main.Presets.shortcut;
     folder.NoShortcut = main.Presets.no_shortcut;
-    folder.Required = main.MeasureMode ? kMeasuringRequirement : main.RequiredSpace;
+    folder.Required = main.MeasureMode ? kMeasuringRequirement : main.RequiredSpace + actions.UninstallerSpace();
     folder.LReq = RequiredSpaceText(folder.Required);
     required = folder.Required;
     accepted = view.ShowInsDir(folder) && !folder.Terminated();

@@ -59,6 +59,9 @@ class InstallActions {
   // Copies the uninstaller into the installation, writes main.Record beside it and adds the
   // registry entry to `journal`. Raises the file layer's errors and those of the registry.
   virtual void RegisterUninstaller(TInsMain& main, package::WorkItemList& journal) = 0;
+  // The bytes RegisterUninstaller writes (the uninstaller and its record), which the space the
+  // distribution states leaves out; the folder step asks for them too.
+  virtual uint64_t UninstallerSpace() const { return 0; }
   // Hear of undoing a failed installation: before it starts, with the exception that failed it (null
   // for missing or damaged volumes), and what it did. The logged runs log both, the exception's own
   // text among it (the window shows it in words).

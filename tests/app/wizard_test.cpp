@@ -79,12 +79,14 @@ class FakeActions : public InstallActions {
     steps_.push_back("register");
     if (register_uninstaller) register_uninstaller(main);
   }
+  uint64_t UninstallerSpace() const override { return uninstaller_space; }
   void RolledBack(const package::RollbackReport& report) override {
     steps_.push_back("rolled back");
     rollback = report;
   }
 
   bool result = true;
+  uint64_t uninstaller_space = 0;
   std::function<void(TInsMain&)> install;
   std::function<void(TInsMain&)> register_uninstaller;
   package::RollbackReport rollback;
@@ -199,6 +201,15 @@ TEST_F(WizardTest, PresetsOpenTheWindows) {
                                "settings", "register", "finish", "close"}));
   EXPECT_TRUE(main.Record.shortcut.empty());
   EXPECT_TRUE(scope.sink.requests.empty());
+}
+
+// The folder step asks for the space the distribution states and for the uninstaller and its record,
+// which the installation writes last.
+TEST_F(WizardTest, TheRequiredSpaceCountsTheUninstaller) {
+  actions.uninstaller_space = 0x1000 * 3;
+  EXPECT_EQ(Run(), EWizardEnd::ewe_Done);
+  EXPECT_EQ(view.required, 0x4000u);
+  EXPECT_EQ(view.required_label, "Размер требуемого пространства на диске 16 Кб");
 }
 
 TEST_F(WizardTest, MeasuringRunAsksFor668MbAndWritesThePeakBack) {
