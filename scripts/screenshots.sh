@@ -20,7 +20,7 @@ cmake --build build/windows -j 2
 
 # 8 MiB more payload: the installation then lasts long enough for its progress panel to be caught.
 export E2E_EXTRA_PAYLOAD_MB=8
-tests='^e2e_(setup_wizard|setup_cancel|setup_bad_volume|setup_start_refusals|message_dialog)$'
+tests='^e2e_(setup_wizard|setup_cancel|setup_bad_volume|setup_start_refusals|setup_silent|message_dialog)$'
 xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir build/windows -R "$tests" --output-on-failure
 
 artifacts=build/windows/artifacts
@@ -52,4 +52,7 @@ setup_wizard/08-finish             finish
 message_dialog/kind4               message-question
 setup_start_refusals/03-no-setup-configuration  message-error-125-percent
 setup_bad_volume/06-error-list     error-list
+setup_silent/01-silent-progress    silent-progress    whole
+setup_silent/04-verify-holds       verify-holds
+setup_silent/05-verify-error-list  verify-error-list
 LIST

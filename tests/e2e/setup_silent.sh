@@ -3,7 +3,8 @@
 # questions; nobody clicking, the sample installs with 0 and the window goes; a damaged distribution
 # with /SUPPRESSMSGBOXES ends with 4 without a window left, with /SILENT alone it shows the error list
 # and the suite's dialog in Russian (what to do, what was removed) and ends with 4. Every run writes
-# its closing line ("Код завершения N: ...") to its standard error.
+# its closing line ("Код завершения N: ...") to its standard error. /VERIFY with windows speaks
+# Russian in every part and shows the error list's lines whole.
 set -uo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 source "$(dirname "$0")/setup_lib.sh"
@@ -67,4 +68,27 @@ e2e_wait_exit "$shown_pid" 60
 [ "$e2e_status" = 4 ] || e2e_fail "/SILENT on a damaged distribution ended with $e2e_status"
 [ ! -e "$drive_c/tlx_bad" ] || e2e_fail "the failed installation was not undone"
 no_window_left "/SILENT"
+
+# /VERIFY with windows, all in Russian: the sample holds (information), the damaged distribution's
+# error list shows its lines whole.
+info_title='     И н ф о р м а ц и я  !'
+cd "$SETUP_DIST" || e2e_fail "no distribution folder"
+e2e_start verified setup.exe /VERIFY
+setup_shot "$info_title" 04-verify-holds
+text=$(e2e_driver texts --title "$info_title")
+grep -q "Дистрибутив проверен: .*ошибок нет" <<<"$text" || e2e_fail "/VERIFY says: $text"
+grep -q "Выход" <<<"$text" || e2e_fail "the information is not in Russian: $text"
+e2e_driver click --title "$info_title" --text "Выход" || e2e_fail "cannot close the information"
+e2e_wait_exit "$verified_pid" 60
+[ "$e2e_status" = 0 ] || e2e_fail "/VERIFY of the sample ended with $e2e_status"
+cd "$drive_c/dist-bad" || e2e_fail "no damaged distribution"
+e2e_start badverify setup.exe /VERIFY
+setup_shot TFListErr 05-verify-error-list
+line=$(e2e_driver texts --title TFListErr | grep -m1 "^ListBoxItem	" | cut -f3)
+[ "$line" = "Файл TlxStp5_320.002 - Ошибки при чтении" ] || e2e_fail "the error list's line: $line"
+[ "$(e2e_driver client --title TFListErr | cut -f1)" -ge 324 ] || e2e_fail "the error list is narrower than designed"
+e2e_driver click --title TFListErr --text "Выход" || e2e_fail "cannot leave the error list"
+e2e_wait_exit "$badverify_pid" 60
+[ "$e2e_status" = 3 ] || e2e_fail "/VERIFY of the damaged distribution ended with $e2e_status"
+no_window_left "/VERIFY"
 e2e_log "passed"

@@ -87,7 +87,7 @@ int RunWithoutWizard(const std::vector<std::string>& args, const std::optional<t
   io.distribution = tlx::platform::ProgramFolder();
   if (switches && switches->help) {
     // Started from Explorer, the usage has no console to go to.
-    if (!console) tlx::win::PlainMessageBox(nullptr, tlx::app::UsageText(false));
+    if (!console && !AsksForNoBoxes(args)) tlx::win::PlainMessageBox(nullptr, tlx::app::UsageText(false));
   }
   std::optional<tlx::appwin::TInsMain> window;
   if (switches && switches->ui == tlx::app::EUiLevel::eui_Silent && !switches->verify && !switches->uninstall &&
