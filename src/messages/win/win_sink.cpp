@@ -12,7 +12,9 @@ messages::MessageAnswer Win32MessageSink::Show(const messages::MessageRequest& o
   HWND owner = ActiveOwner();
   // The person reads the text without the system's code; the log has it.
   messages::MessageRequest request = original;
-  request.text = messages::ReaderText(original.text, original.style != messages::EMsgStyle::ems_Standard);
+  // The suite's dialog breaks lines at "#" itself; the file layer's box and the standard box are given
+  // line breaks.
+  request.text = messages::ReaderText(original.text, original.style == messages::EMsgStyle::ems_Dialog);
   switch (request.style) {
     case messages::EMsgStyle::ems_FileBox:
       return BsBoxWindow(request).ShowModal(owner);
