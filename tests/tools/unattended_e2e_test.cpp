@@ -982,9 +982,8 @@ TEST_P(UnattendedEndTest, ExitCodeAndWhatIsLeft) {
   if (c.check) c.check(*this);
 }
 
-// The volumes decoded on one thread or on several, handed on by the workers or written by them
-// straight into the install buffers: the same exit code, log, messages and installed tree, for a
-// good distribution and for ones that get worse case by case.
+// The volumes decoded on one thread or on several: the same exit code, log, messages and installed
+// tree, for a good distribution and for ones that get worse case by case.
 TEST_F(UnattendedEndTest, OneDecodingThreadOrSeveralEndAlike) {
   struct Case {
     const char* label;
@@ -1005,13 +1004,11 @@ TEST_F(UnattendedEndTest, OneDecodingThreadOrSeveralEndAlike) {
     SCOPED_TRACE(c.label);
     if (c.prepare) c.prepare(*this);
     std::vector<Outcome> outcomes;
-    for (const auto& [threads, place_from] : {std::pair{"1", "0"}, std::pair{"3", "1048576"}, std::pair{"3", "0"}}) {
+    for (const char* threads : {"1", "2", "3"}) {
       setenv("TLX_DECODE_THREADS", threads, 1);
-      setenv("TLX_PLACE_FROM", place_from, 1);
       Outcome outcome;
       outcome.code = Run({"/VERYSILENT", std::string("/DIR=") + kInstallDir, "/LOG=c:\\setup.log"});
       unsetenv("TLX_DECODE_THREADS");
-      unsetenv("TLX_PLACE_FROM");
       outcome.err = err;
       for (const std::string& line : Lines(Log())) outcome.log += line.substr(std::min<size_t>(line.size(), 20)) + "\n";
       if (InstallDirExists()) outcome.tree = test::TreeFiles(target_.NativePath("tlx5_320"));

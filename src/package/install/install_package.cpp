@@ -94,17 +94,14 @@ class Installer {
     if (platform::Attributes(buffer_path)) platform::DeleteFile(buffer_path);
     RequireNoLinksBelow(settings_.InstallDir, buffer_path);
     store::SFile buffer(buffer_path, store::kSFileCreateAsk);
-    VolumePipeline pipeline(settings_.DecodeThreads != 0 ? settings_.DecodeThreads : DefaultDecodeThreads(),
-                            DefaultPipelineLimits());
-    const BufferPlacement placement{buffer, buffer_path, [](const VolumeToCheck& volume) { return volume.path; }};
-    pipeline.Run(
-        volumes_->GroupVolumes(group),
-        [&](const VolumeToCheck& volume, DecodedVolume& decoded) {
-          const VolumeState state = decoded.State();
-          volumes_->Record(volume, state);
-          if (state == VolumeState::kGood) AppendDecodedVolume(decoded, buffer, buffer_path, volume.path, volume.path);
+    DecodeGroupInto(
+        GroupBuffer{buffer}, volumes_->GroupVolumes(group),
+        [&](const VolumeOutcome& outcome) {
+          if (outcome.unreadable) std::rethrow_exception(outcome.unreadable);
+          volumes_->Record(*outcome.volume, outcome.state);
+          if (outcome.failed) std::rethrow_exception(outcome.failed);
         },
-        &placement);
+        settings_.DecodeThreads != 0 ? settings_.DecodeThreads : DefaultDecodeThreads());
     buffer.Close();
   }
 

@@ -121,22 +121,17 @@ class Checker {
       try {
         store::SFile buffer(work->Buffer(), store::kSFileCreateReplace);
         try {
-          VolumePipeline pipeline(threads_ != 0 ? threads_ : DefaultDecodeThreads(), DefaultPipelineLimits());
-          const BufferPlacement placement{buffer, work->Buffer(), [](const VolumeToCheck& volume) { return volume.name; }};
-          pipeline.Run(
-              volumes->GroupVolumes(group),
-              [&](const VolumeToCheck& volume, DecodedVolume& decoded) {
-                const VolumeState state = decoded.State();
-                volumes->Record(volume, state);
-                if (state != VolumeState::kGood) return;
-                try {
-                  AppendDecodedVolume(decoded, buffer, work->Buffer(), volume.path, volume.name);
-                } catch (...) {
-                  Report(volume.name, ErrorText(std::current_exception()));
+          DecodeGroupInto(
+              GroupBuffer{buffer, [](const VolumeToCheck& volume) { return volume.name; }}, volumes->GroupVolumes(group),
+              [&](const VolumeOutcome& outcome) {
+                if (outcome.unreadable) std::rethrow_exception(outcome.unreadable);
+                volumes->Record(*outcome.volume, outcome.state);
+                if (outcome.failed) {
+                  Report(outcome.volume->name, ErrorText(outcome.failed));
                   volume_failed = true;
                 }
               },
-              &placement);
+              threads_ != 0 ? threads_ : DefaultDecodeThreads());
         } catch (...) {
           // A volume that is there but cannot be read ends the install step, and the table's
           // records of the volumes after it cannot be told apart: the check ends here too.

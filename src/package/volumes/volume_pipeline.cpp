@@ -1,395 +1,280 @@
 #include "package/volumes/volume_pipeline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
-#include <cstring>
-#include <deque>
-#include <exception>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "messages/zerror.h"
+#include "package/codec/volume_stream.h"
+#include "package/volumes/checked_volume.h"
 #include "package/volumes/volume_blocks.h"
-#include "platform/error.h"
+#include "package/volumes/volume_places.h"
 #include "platform/drives.h"
-#include "platform/file.h"
+#include "platform/error.h"
 #include "store/sfile.h"
 
 namespace tlx::package {
-
 namespace {
 
-// The kept bytes of a small volume.
-class MemorySource final : public VolumeSource {
- public:
-  explicit MemorySource(std::span<const uint8_t> bytes) : rest_(bytes) {}
-  bool Read(uint8_t* data, size_t size, size_t* done) override {
-    *done = std::min(size, rest_.size());
-    if (*done != 0) std::memcpy(data, rest_.data(), *done);
-    rest_ = rest_.subspan(*done);
-    return true;
-  }
+// Bytes copied at once when a volume's payload is moved down to its true place.
+constexpr uint32_t kMovePiece = 1u << 20;
 
- private:
-  std::span<const uint8_t> rest_;
-};
+// A header the decoder takes: a known filter, and a size that is not 0 and fits the 32 bits the
+// install buffer's records are addressed with.
+bool HeaderHolds(const StreamResult& read, const ContainerHeader& header) {
+  return read.end == StreamEnd::kDone && header.unpacked_size != 0 &&
+         header.unpacked_size <= std::numeric_limits<uint32_t>::max();
+}
 
-class SharedState;
+bool SameHeader(const ContainerHeader& a, const ContainerHeader& b) {
+  return a.filter == b.filter && a.props == b.props && a.unpacked_size == b.unpacked_size;
+}
 
-}  // namespace
+// The header a volume shows before it is decoded, for the plan; none when it is not there, cannot
+// be read or names no stream the decoder takes (such a volume adds nothing to the buffer).
+std::optional<ContainerHeader> PlanningHeader(const VolumeToCheck& volume) {
+  if (VolumeStateBeforeReading(volume) != VolumeState::kGood) return std::nullopt;
+  platform::File file = platform::File::Open(volume.path, {platform::Access::Read, platform::kShareRead,
+                                                           platform::Disposition::OpenExisting, false});
+  if (!file.valid()) return std::nullopt;
+  FileVolumeSource source(file);
+  ContainerHeader header;
+  if (!HeaderHolds(ReadVolumeHeader(source, &header), header)) return std::nullopt;
+  return header;
+}
 
-struct PipelineJob {
-  const VolumeToCheck* volume = nullptr;
-  SharedState* shared = nullptr;  // null: everything on the caller's thread
-  // Looking at the volume.
+[[noreturn]] void RaiseUndecodable(const std::string& label) {
+  messages::RaiseMsg("Файл " + label + " - Ошибки при распаковке", messages::kMsgFinalText);
+}
+
+// What decoding one volume gave, made on the thread that decoded it: its errors travel as
+// exceptions in the result, never as a thread's last error.
+struct JobResult {
   VolumeState state = VolumeState::kDamaged;
-  std::exception_ptr error;
-  bool header_holds = false;
-  ContainerHeader header;
-  std::vector<uint8_t> kept;  // a small volume's bytes
-  platform::File file;        // a larger volume, open again for its stream
-  std::unique_ptr<VolumeSource> source;
-  // Decoding ahead (worker threads only; guarded by the shared state's mutex).
-  bool checked = false;
-  std::deque<std::vector<uint8_t>> pieces;
-  size_t queued = 0;
-  bool decoded = false;
-  bool dropped = false;  // nobody takes its bytes any more
-  StreamResult result;
-  uint32_t result_error = 0;
-  std::exception_ptr decode_error;
-  bool drained = false;
-  // Written into the placement's buffer by its worker: from place_start to place_end.
-  bool placed = false;
-  uint64_t place_start = 0;
-  uint64_t place_end = 0;
-  std::exception_ptr place_error;  // what writing it raised (block errors, the buffer's errors)
+  std::exception_ptr unreadable;
+  std::exception_ptr failed;
+  uint64_t written = 0;  // payload bytes written from the place it was decoded to
 };
 
-namespace {
+// Where and how one volume is decoded.
+struct JobTarget {
+  std::string buffer_path;
+  std::string label;
+  uint64_t place = 0;       // the offset in the buffer its payload starts at
+  bool check_room = false;  // the volume's header promise must fit on the drive (the caller's turn)
+};
 
-// Opens the job's volume file as its stream and reads the stream's header into `header`; raises
-// the file layer's error naming the volume when it cannot be opened or read.
-StreamResult OpenVolumeFile(PipelineJob& job, ContainerHeader* header) {
-  job.file = platform::File::Open(job.volume->path, {platform::Access::Read, platform::kShareRead,
-                                                     platform::Disposition::OpenExisting, true});
-  if (!job.file.valid()) messages::RaiseSysError(job.volume->path);
-  job.source = std::make_unique<FileVolumeSource>(job.file);
-  const StreamResult read = ReadVolumeHeader(*job.source, header);
-  if (read.end == StreamEnd::kReadFailed) messages::RaiseSysError(job.volume->path);
-  return read;
+// Decodes the stream after `header` from `source` into the buffer from `target.place`, through a
+// handle of its own; returns the bytes written. Raises the block errors, the buffer's errors and
+// the disk-full error; a stream that does not decode is RaiseUndecodable. A read failure or a stop
+// ends it quietly: the reader keeps the read error for its verdict.
+uint64_t DecodeInto(const JobTarget& target, const VolumeToCheck& volume, CheckedVolumeReader& reader,
+                    const ContainerHeader& header, const std::atomic<bool>& cancelled) {
+  if (target.check_room) RequireRoomFor(target.buffer_path, header.unpacked_size, volume.path);
+  store::SFile out(target.buffer_path, store::kSFileReadWrite);
+  out.Seek(static_cast<int64_t>(target.place));
+  BlockSink blocks(out, target.label);
+  struct Cancellable final : DecodedSink {
+    Cancellable(BlockSink& blocks, const std::atomic<bool>& cancelled) : blocks(blocks), cancelled(cancelled) {}
+    bool Write(std::span<const uint8_t> bytes) override {
+      if (cancelled.load(std::memory_order_relaxed)) return false;
+      return blocks.Write(bytes);
+    }
+    BlockSink& blocks;
+    const std::atomic<bool>& cancelled;
+  } sink(blocks, cancelled);
+  const StreamResult result = DecodeVolumeBody(reader, header, sink, nullptr);
+  if (result.end == StreamEnd::kDamaged) RaiseUndecodable(target.label);
+  if (result.end == StreamEnd::kDone) blocks.Finish();
+  const uint64_t written = static_cast<uint64_t>(out.Tell()) - target.place;
+  out.Close();
+  return written;
 }
 
-// Looks at the job's volume and, when it is good, reads its header and keeps its stream open.
-void Look(PipelineJob& job, size_t read_once) {
+// One volume, from its first byte to its verdict: read once, checked over the bytes decoded, its
+// payload written at `target.place` while it is read. `planned` is the header the plan counted on:
+// a volume that shows another one was changed after it was planned and is refused as damaged.
+JobResult RunJob(const VolumeToCheck& volume, const std::optional<ContainerHeader>& planned, const JobTarget& target,
+                 const std::atomic<bool>& cancelled) {
+  JobResult job;
   try {
-    job.state = CheckVolumeFile(*job.volume, &job.kept, read_once);
-    if (job.state != VolumeState::kGood) return;
-    StreamResult read;
-    if (!job.kept.empty()) {
-      job.source = std::make_unique<MemorySource>(job.kept);
-      read = ReadVolumeHeader(*job.source, &job.header);
-    } else {
-      read = OpenVolumeFile(job, &job.header);
-    }
-    job.header_holds = read.end == StreamEnd::kDone && job.header.unpacked_size != 0 &&
-                       job.header.unpacked_size <= std::numeric_limits<uint32_t>::max();
-  } catch (...) {
-    job.error = std::current_exception();
-  }
-}
-
-// The payload a volume adds to the buffer when every one of its blocks is full, as the builder makes
-// them: the place of the next volume. A volume that adds nothing (not good, or no stream) adds 0,
-// as it does when it is taken.
-uint64_t FullPayload(const PipelineJob& job) {
-  if (job.error || job.state != VolumeState::kGood || !job.header_holds) return 0;
-  const uint64_t blocks = (job.header.unpacked_size + kVolumeBlockSize - 1) / kVolumeBlockSize;
-  return job.header.unpacked_size - 2 * blocks;
-}
-
-// A placed volume decoded again at its turn: its file opened anew, its header read past.
-void Reopen(PipelineJob& job) {
-  ContainerHeader header;
-  const StreamResult read = OpenVolumeFile(job, &header);
-  if (read.end != StreamEnd::kDone || header.unpacked_size != job.header.unpacked_size) {
-    messages::RaiseMsg("Файл " + job.volume->path + " - Ошибки при распаковке", messages::kMsgFinalText);
-  }
-}
-
-void Release(PipelineJob& job) {
-  job.source.reset();
-  job.file = {};
-  std::vector<uint8_t>().swap(job.kept);
-}
-
-class SharedState {
- public:
-  SharedState(const std::vector<VolumeToCheck>& volumes, unsigned threads, const PipelineLimits& limits,
-              const BufferPlacement* placement, uint64_t start)
-      : limits_(limits), placement_(placement), start_(start), window_(2 * threads) {
-    jobs_.reserve(volumes.size());
-    for (const VolumeToCheck& volume : volumes) {
-      auto job = std::make_unique<PipelineJob>();
-      job->volume = &volume;
-      job->shared = this;
-      jobs_.push_back(std::move(job));
-    }
-  }
-
-  void Work() {
-    for (;;) {
-      PipelineJob* job = nullptr;
-      size_t index = 0;
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stop_ || next_ >= jobs_.size() || HeldAhead() < window_; });
-        if (stop_ || next_ >= jobs_.size()) return;
-        index = next_++;
-        job = jobs_[index].get();
-      }
-      Look(*job, limits_.read_once);
-      const bool decodable = job->state == VolumeState::kGood && !job->error && job->header_holds;
-      // Whether it is placed is known before its turn can come.
-      const bool placed = decodable && Place(index);
-      {
-        std::lock_guard lock(mutex_);
-        job->checked = true;
-      }
-      changed_.notify_all();
-      StreamResult result;
-      uint32_t error = 0;
-      std::exception_ptr failure;  // memory running out, say: raised again on the caller's thread
-      if (placed) {
-        try {
-          Write(*job, &result);
-          error = platform::LastError();
-        } catch (...) {
-          failure = std::current_exception();
-        }
-      } else if (decodable) {
-        try {
-          QueueSink sink(*this, *job);
-          result = DecodeVolumeBody(*job->source, job->header, sink, nullptr);
-          error = platform::LastError();
-        } catch (...) {
-          failure = std::current_exception();
-        }
-      }
-      Release(*job);
-      {
-        std::lock_guard lock(mutex_);
-        job->result = result;
-        job->result_error = error;
-        job->decode_error = failure;
-        job->decoded = true;
-      }
-      changed_.notify_all();
-    }
-  }
-
-  // Jobs started ahead of the one being taken that still hold memory or a worker: a volume written
-  // into the buffer holds nothing once it is done.
-  size_t HeldAhead() const {
-    size_t held = 0;
-    for (size_t i = head_; i < next_; ++i) held += jobs_[i]->placed && jobs_[i]->decoded ? 0 : 1;
-    return held;
-  }
-
-  // Whether job `index`'s worker writes it into the buffer itself, and where: at the buffer's start
-  // plus the full payloads of the volumes before it, once they have all been looked at, when the
-  // drive has room for every volume from the one being taken up to this one.
-  bool Place(size_t index) {
-    PipelineJob& job = *jobs_[index];
-    if (placement_ == nullptr || job.header.unpacked_size < limits_.place_from) return false;
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] {
-      if (stop_) return true;
-      for (size_t i = 0; i < index; ++i) {
-        if (!jobs_[i]->checked) return false;
-      }
-      return true;
-    });
-    if (stop_) return false;
-    uint64_t place = start_;
-    for (size_t i = 0; i < index; ++i) place += FullPayload(*jobs_[i]);
-    uint64_t promised = 0;
-    for (size_t i = std::min(head_, index); i <= index; ++i) promised += FullPayload(*jobs_[i]);
-    lock.unlock();
-    const std::optional<uint64_t> free = platform::FreeBytes(placement_->buffer_path);
-    if (!free || *free < promised) return false;
-    lock.lock();
-    job.placed = true;
-    job.place_start = job.place_end = place;
-    return true;
-  }
-
-  // Decodes a placed job's blocks into the buffer through a handle of its own. What the writing
-  // raises is kept for the job's turn; `place_end` is where the writing stopped.
-  void Write(PipelineJob& job, StreamResult* result) {
-    std::optional<store::SFile> opened;
+    job.state = VolumeStateBeforeReading(volume);
+    if (job.state != VolumeState::kGood) return job;
+    CheckedVolumeReader reader(volume);
+    ContainerHeader header;
+    const StreamResult read = ReadVolumeHeader(reader, &header);
+    const bool holds = HeaderHolds(read, header);
+    const bool changed = holds && (!planned || !SameHeader(header, *planned));
     try {
-      store::SFile& out = opened.emplace(placement_->buffer_path, store::kSFileReadWrite);
-      out.Seek(static_cast<int64_t>(job.place_start));
-      BlockSink sink(out, placement_->label ? placement_->label(*job.volume) : job.volume->path);
-      struct Tracked final : DecodedSink {
-        Tracked(BlockSink& sink, store::SFile& out, PipelineJob& job) : sink(sink), out(out), job(job) {}
-        bool Write(std::span<const uint8_t> bytes) override {
-          if (stop_requested()) {
-            platform::SetLastError(platform::err::kInvalidHandle);
-            return false;
-          }
-          sink.Write(bytes);
-          job.place_end = static_cast<uint64_t>(out.Tell());
-          return true;
-        }
-        bool stop_requested() const { return job.shared->Stopped(job); }
-        BlockSink& sink;
-        store::SFile& out;
-        PipelineJob& job;
-      } tracked(sink, out, job);
-      *result = DecodeVolumeBody(*job.source, job.header, tracked, nullptr);
-      const uint32_t error = platform::LastError();
-      if (result->end == StreamEnd::kDone) sink.Finish();
-      out.Close();
-      platform::SetLastError(error);
+      if (!holds && read.end != StreamEnd::kReadFailed) RaiseUndecodable(target.label);
+      if (holds && !changed) job.written = DecodeInto(target, volume, reader, header, cancelled);
     } catch (...) {
-      job.place_error = std::current_exception();
-      // A block that failed half-way leaves what came before it written, as the caller's own
-      // writing would.
-      try {
-        if (opened && opened->IsOpen()) job.place_end = static_cast<uint64_t>(opened->Tell());
-      } catch (...) {
-      }
+      job.failed = std::current_exception();
     }
+    job.state = reader.Finish();  // raises a read failure, which leaves the volume without a verdict
+    if (changed && job.state == VolumeState::kGood) job.state = VolumeState::kDamaged;
+    if (job.state != VolumeState::kGood) job.failed = nullptr;  // a damaged volume's decoding says nothing
+  } catch (...) {
+    job.unreadable = std::current_exception();
   }
+  return job;
+}
 
-  bool Stopped(const PipelineJob& job) {
+// The phase of one volume's job. Workers move it from kQueued to kDone, the caller to kTaken.
+enum class JobPhase : uint8_t {
+  kQueued,          // no worker has it yet
+  kWaitingForTurn,  // a worker has it, but the drive lacks room to write it ahead of the caller
+  kDecoding,        // a worker reads, checks and writes it
+  kDone,            // its result is ready for the caller
+  kTaken,           // the caller has it
+};
+
+// The ordered hand-over between the workers and the caller: jobs are given to workers in volume
+// order and taken by the caller in the same order.
+class Handover {
+ public:
+  explicit Handover(size_t jobs) : phases_(jobs, JobPhase::kQueued), results_(jobs) {}
+
+  // A worker's next job; none when every job is given out or the run stops.
+  std::optional<size_t> NextJob() {
     std::lock_guard lock(mutex_);
-    return stop_ || job.dropped;
+    if (stopping_ || next_ >= phases_.size()) return std::nullopt;
+    phases_[next_] = JobPhase::kDecoding;
+    return next_++;
   }
 
-  // The end of what the workers wrote into the buffer, over all placed jobs.
-  uint64_t PlacedEnd() const {
-    uint64_t end = 0;
-    for (const auto& job : jobs_) end = std::max(end, job->placed ? job->place_end : 0);
-    return end;
-  }
-
-  // Waits until job `index`'s worker is done with it.
-  void WaitDecoded(PipelineJob& job) {
+  // Waits until job `index` is the caller's next; false when the run stops first.
+  bool WaitForTurn(size_t index) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return job.decoded; });
+    phases_[index] = JobPhase::kWaitingForTurn;
+    changed_.wait(lock, [&] { return stopping_ || head_ == index; });
+    phases_[index] = JobPhase::kDecoding;
+    return !stopping_;
   }
 
-  // The caller's turn at job `index`: waits until it has been looked at.
-  PipelineJob& Take(size_t index) {
-    std::unique_lock lock(mutex_);
-    head_ = index;
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return jobs_[index]->checked; });
-    return *jobs_[index];
-  }
-
-  // The caller is done with `job`: whatever it still holds or makes goes. A worker writing it into
-  // the buffer stops before the caller goes on, so that nothing it writes lands after the caller's
-  // own writes.
-  void Drop(PipelineJob& job) {
+  void Done(size_t index, JobResult result) {
     {
-      std::unique_lock lock(mutex_);
-      job.dropped = true;
-      used_ -= job.queued;
-      job.queued = 0;
-      job.pieces.clear();
-      changed_.notify_all();
-      if (job.placed) changed_.wait(lock, [&] { return job.decoded; });
+      std::lock_guard lock(mutex_);
+      results_[index] = std::move(result);
+      phases_[index] = JobPhase::kDone;
     }
     changed_.notify_all();
+  }
+
+  // The caller's turn at job `index` (the one after the last taken): waits for its result.
+  JobResult AwaitTurn(size_t index) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return phases_[index] == JobPhase::kDone; });
+    return std::move(results_[index]);
+  }
+
+  // The caller is done with job `index`: the next one is its turn.
+  void Taken(size_t index) {
+    {
+      std::lock_guard lock(mutex_);
+      phases_[index] = JobPhase::kTaken;
+      head_ = index + 1;
+    }
+    changed_.notify_all();
+  }
+
+  // The jobs from the caller's turn up to `index` that have not written everything yet.
+  std::vector<size_t> UnwrittenUpTo(size_t index) {
+    std::lock_guard lock(mutex_);
+    std::vector<size_t> unwritten;
+    for (size_t i = head_; i <= index; ++i) {
+      if (phases_[i] != JobPhase::kDone && phases_[i] != JobPhase::kTaken) unwritten.push_back(i);
+    }
+    return unwritten;
   }
 
   void Stop() {
     {
       std::lock_guard lock(mutex_);
-      stop_ = true;
+      stopping_ = true;
     }
     changed_.notify_all();
   }
 
-  StreamResult Drain(PipelineJob& job, DecodedSink& sink) {
-    uint64_t produced = 0;
-    for (;;) {
-      std::vector<uint8_t> piece;
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !job.pieces.empty() || job.decoded; });
-        if (job.pieces.empty()) break;
-        piece = std::move(job.pieces.front());
-        job.pieces.pop_front();
-        job.queued -= piece.size();
-        used_ -= piece.size();
-      }
-      changed_.notify_all();
-      if (!sink.Write(piece)) {
-        const uint32_t error = platform::LastError();
-        Drop(job);
-        platform::SetLastError(error);
-        return {StreamEnd::kSinkFailed, CodecStatus::kOk, produced};
-      }
-      produced += piece.size();
-    }
-    std::lock_guard lock(mutex_);
-    if (job.decode_error) std::rethrow_exception(job.decode_error);
-    if (job.result.end == StreamEnd::kReadFailed) platform::SetLastError(job.result_error);
-    return job.result;
-  }
-
  private:
-  // Decoded bytes of a job, queued for the caller: a job whose turn has not come waits while the
-  // budget is spent, the job being taken while the caller has not caught up.
-  class QueueSink final : public DecodedSink {
-   public:
-    QueueSink(SharedState& shared, PipelineJob& job) : shared_(shared), job_(job) {}
-    bool Write(std::span<const uint8_t> bytes) override {
-      std::vector<uint8_t> piece(bytes.begin(), bytes.end());
-      std::unique_lock lock(shared_.mutex_);
-      shared_.changed_.wait(lock, [&] {
-        if (shared_.stop_ || job_.dropped) return true;
-        if (shared_.jobs_[shared_.head_].get() == &job_) return job_.queued < shared_.limits_.taken_queue;
-        return shared_.used_ == 0 || shared_.used_ + piece.size() <= shared_.limits_.decoded_budget;
-      });
-      if (shared_.stop_ || job_.dropped) {
-        platform::SetLastError(platform::err::kInvalidHandle);
-        return false;
-      }
-      job_.queued += piece.size();
-      shared_.used_ += piece.size();
-      job_.pieces.push_back(std::move(piece));
-      lock.unlock();
-      shared_.changed_.notify_all();
-      return true;
-    }
-
-   private:
-    SharedState& shared_;
-    PipelineJob& job_;
-  };
-
-  const PipelineLimits limits_;
-  const BufferPlacement* const placement_;
-  const uint64_t start_;  // the buffer's end when the run started
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<std::unique_ptr<PipelineJob>> jobs_;
-  const size_t window_;  // jobs started ahead of the one being taken, at most
-  size_t head_ = 0;
-  size_t next_ = 0;
-  size_t used_ = 0;  // decoded bytes queued, over all jobs
-  bool stop_ = false;
+  std::vector<JobPhase> phases_;
+  std::vector<JobResult> results_;
+  size_t next_ = 0;  // the next job to give out
+  size_t head_ = 0;  // the caller's next job
+  bool stopping_ = false;
 };
 
+// Moves `size` bytes of the buffer from `from` down to `to` (< from) through the caller's handle,
+// front to back, so an overlap is harmless. Raises the buffer's errors.
+void MoveDown(store::SFile& buffer, uint64_t from, uint64_t size, uint64_t to) {
+  store::SFile in(buffer.Name(), store::kSFileRead);
+  std::vector<uint8_t> piece(static_cast<size_t>(std::min<uint64_t>(size, kMovePiece)));
+  for (uint64_t done = 0; done < size;) {
+    const auto count = static_cast<uint32_t>(std::min<uint64_t>(size - done, kMovePiece));
+    in.Seek(static_cast<int64_t>(from + done));
+    if (in.Read(piece.data(), count) != count) {
+      messages::RaiseMsg("Файл " + buffer.Name() + " - Ошибки при чтении", messages::kMsgFinalText);
+    }
+    buffer.Seek(static_cast<int64_t>(to + done));
+    buffer.Write(piece.data(), count);
+    done += count;
+  }
+}
+
 }  // namespace
+
+struct PipelineState {
+  PipelineState(const GroupBuffer& group_buffer, const std::vector<VolumeToCheck>& group_volumes)
+      : buffer(group_buffer), volumes(group_volumes), handover(group_volumes.size()) {}
+
+  // Everything a volume's job needs but its place: the plan's header and the buffer.
+  JobResult Run(size_t index, uint64_t place, bool check_room) {
+    const JobTarget target{buffer.file.Name(), buffer.label ? buffer.label(volumes[index]) : volumes[index].path,
+                           place, check_room};
+    return RunJob(volumes[index], headers[index], target, cancelled);
+  }
+
+  // Whether the drive has room for job `index` and for every job between the caller and it that
+  // has not written everything yet: each may write as much as its header promises.
+  bool RoomAhead(size_t index) {
+    uint64_t promised = 0;
+    for (const size_t i : handover.UnwrittenUpTo(index)) promised += headers[i] ? headers[i]->unpacked_size : 0;
+    const std::optional<uint64_t> free = platform::FreeBytes(buffer.file.Name());
+    return !free || *free >= promised;
+  }
+
+  void Work() {
+    while (const std::optional<size_t> index = handover.NextJob()) {
+      // Ahead of the caller only with room for everything up to it; else at its turn, where the
+      // room is checked as one thread checks it.
+      const bool at_turn = !RoomAhead(*index);
+      if (at_turn && !handover.WaitForTurn(*index)) return;
+      JobResult result;
+      try {
+        result = Run(*index, places.start[*index], at_turn);
+      } catch (...) {
+        result.unreadable = std::current_exception();
+      }
+      handover.Done(*index, std::move(result));
+    }
+  }
+
+  const GroupBuffer buffer;
+  const std::vector<VolumeToCheck>& volumes;
+  std::vector<std::optional<ContainerHeader>> headers;  // as planned
+  VolumePlaces places;
+  uint64_t start = 0;  // the buffer's end when the group began
+  Handover handover;
+  std::atomic<bool> cancelled{false};
+  std::vector<std::thread> workers;
+};
 
 unsigned DefaultDecodeThreads() {
   if (const char* forced = std::getenv("TLX_DECODE_THREADS")) {
@@ -400,123 +285,64 @@ unsigned DefaultDecodeThreads() {
   return std::clamp(cores, 1u, kMaxDecodeThreads);
 }
 
-PipelineLimits DefaultPipelineLimits() {
-  PipelineLimits limits;
-  if (const char* from = std::getenv("TLX_PLACE_FROM")) {
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(from, &end, 10);
-    if (end != from && *end == '\0') limits.place_from = value;
+GroupDecoder::GroupDecoder(const GroupBuffer& buffer, const std::vector<VolumeToCheck>& volumes, unsigned threads)
+    : state_(std::make_unique<PipelineState>(buffer, volumes)) {
+  PipelineState& state = *state_;
+  state.start = static_cast<uint64_t>(buffer.file.Tell());
+  std::vector<uint64_t> sizes;
+  for (const VolumeToCheck& volume : volumes) {
+    state.headers.push_back(PlanningHeader(volume));
+    sizes.push_back(state.headers.back() ? state.headers.back()->unpacked_size : 0);
   }
-  return limits;
-}
-
-VolumeState DecodedVolume::State() {
-  if (job_.error) std::rethrow_exception(job_.error);
-  return job_.state;
-}
-
-bool DecodedVolume::HeaderHolds() const { return !job_.error && job_.state == VolumeState::kGood && job_.header_holds; }
-
-const ContainerHeader& DecodedVolume::header() const { return job_.header; }
-
-StreamResult DecodedVolume::Drain(DecodedSink& sink) {
-  if (!HeaderHolds() || job_.drained) {
-    platform::SetLastError(platform::err::kInvalidParameter);
-    return {StreamEnd::kSinkFailed, CodecStatus::kOk, 0};
+  state.places = PlanVolumePlaces(state.start, sizes);
+  const size_t count = std::min<size_t>(std::clamp(threads, 1u, kMaxDecodeThreads), volumes.size());
+  if (count < 2) return;
+  try {
+    for (size_t i = 0; i < count; ++i) state.workers.emplace_back([&state] { state.Work(); });
+  } catch (...) {  // no thread to be had: the ones started stop before the state goes
+    state.cancelled = true;
+    state.handover.Stop();
+    for (std::thread& worker : state.workers) worker.join();
+    throw;
   }
-  job_.drained = true;
-  if (job_.placed) {
-    // Written by its worker at a place that turned out not to be its own: decoded again here.
-    job_.shared->WaitDecoded(job_);
-    Reopen(job_);
-  } else if (job_.shared != nullptr) {
-    return job_.shared->Drain(job_, sink);
-  }
-  const StreamResult result = DecodeVolumeBody(*job_.source, job_.header, sink, nullptr);
-  const uint32_t error = platform::LastError();
-  Release(job_);
-  platform::SetLastError(error);
-  return result;
 }
 
-std::optional<StreamResult> DecodedVolume::TakePlaced(store::SFile& buffer) {
-  if (!job_.placed || job_.drained) return std::nullopt;
-  job_.shared->WaitDecoded(job_);
-  if (static_cast<uint64_t>(buffer.Tell()) != job_.place_start) return std::nullopt;
-  job_.drained = true;
-  buffer.Seek(static_cast<int64_t>(job_.place_end));
-  if (job_.place_error) std::rethrow_exception(job_.place_error);
-  if (job_.decode_error) std::rethrow_exception(job_.decode_error);
-  if (job_.result.end == StreamEnd::kReadFailed) platform::SetLastError(job_.result_error);
-  return job_.result;
+GroupDecoder::~GroupDecoder() {
+  state_->cancelled = true;
+  state_->handover.Stop();
+  for (std::thread& worker : state_->workers) worker.join();
 }
 
-VolumePipeline::VolumePipeline(unsigned threads, PipelineLimits limits)
-    : threads_(std::clamp(threads, 1u, kMaxDecodeThreads)), limits_(limits) {}
-
-void VolumePipeline::Run(const std::vector<VolumeToCheck>& volumes,
-                         const std::function<void(const VolumeToCheck&, DecodedVolume&)>& take,
-                         const BufferPlacement* placement) {
-  if (threads_ == 1 || volumes.size() < 2) {
-    for (const VolumeToCheck& volume : volumes) {
-      PipelineJob job;
-      job.volume = &volume;
-      Look(job, limits_.read_once);
-      DecodedVolume decoded(job);
-      take(volume, decoded);
+void GroupDecoder::TakeAll(const std::function<void(const VolumeOutcome&)>& on_volume) {
+  PipelineState& state = *state_;
+  store::SFile& buffer = state.buffer.file;
+  const bool inline_jobs = state.workers.empty();
+  uint64_t position = state.start;  // the end of the good volumes' payloads so far
+  for (size_t i = 0; i < state.volumes.size(); ++i) {
+    // On one thread a volume is decoded at its turn, straight to its true place.
+    JobResult job = inline_jobs ? state.Run(i, position, true) : state.handover.AwaitTurn(i);
+    VolumeOutcome outcome{&state.volumes[i], job.state, job.unreadable, job.failed};
+    if (!job.unreadable && job.state == VolumeState::kGood && !job.failed) {
+      const uint64_t place = inline_jobs ? position : state.places.start[i];
+      try {
+        if (place != position) MoveDown(buffer, place, job.written, position);
+        position += job.written;
+      } catch (...) {
+        outcome.failed = std::current_exception();
+      }
     }
-    return;
+    state.handover.Taken(i);
+    on_volume(outcome);
   }
-  const uint64_t start = placement != nullptr ? static_cast<uint64_t>(placement->buffer.Tell()) : 0;
-  SharedState shared(volumes, threads_, limits_, placement, start);
-  std::vector<std::thread> workers;
-  // However the run ends, the workers stop and are joined before the jobs go.
-  struct Joiner {
-    SharedState& shared;
-    std::vector<std::thread>& workers;
-    void Join() {
-      shared.Stop();
-      for (std::thread& worker : workers) worker.join();
-      workers.clear();
-    }
-    ~Joiner() { Join(); }
-  } joiner{shared, workers};
-  const unsigned count = static_cast<unsigned>(std::min<size_t>(threads_, volumes.size()));
-  for (unsigned i = 0; i < count; ++i) workers.emplace_back([&shared] { shared.Work(); });
-  for (size_t index = 0; index < volumes.size(); ++index) {
-    PipelineJob& job = shared.Take(index);
-    DecodedVolume decoded(job);
-    take(volumes[index], decoded);
-    shared.Drop(job);
-  }
-  // A misplaced volume's worker may have written past where the buffer ends.
-  joiner.Join();
-  if (placement != nullptr && shared.PlacedEnd() > static_cast<uint64_t>(placement->buffer.Tell())) {
-    placement->buffer.SetEnd();
-  }
+  // What workers wrote past the last good payload (a damaged volume's, or a misplaced one's before
+  // it moved) goes.
+  buffer.Seek(static_cast<int64_t>(position));
+  if (static_cast<uint64_t>(buffer.Size()) > position) buffer.SetEnd();
 }
 
-void AppendDecodedVolume(DecodedVolume& decoded, store::SFile& buffer, const std::string& buffer_path,
-                         const std::string& volume_path, const std::string& label) {
-  if (!decoded.HeaderHolds()) {
-    messages::RaiseMsg("Файл " + label + " - Ошибки при распаковке", messages::kMsgFinalText);
-  }
-  // Its worker checked the room and wrote it already, when the place was its own.
-  const std::optional<StreamResult> placed = decoded.TakePlaced(buffer);
-  if (!placed) RequireRoomFor(buffer_path, decoded.header().unpacked_size, volume_path);
-  BlockSink sink(buffer, label);
-  switch (placed ? placed->end : decoded.Drain(sink).end) {
-    case StreamEnd::kDone:
-      if (!placed) sink.Finish();
-      return;
-    case StreamEnd::kReadFailed:
-      messages::RaiseSysError(volume_path);
-    case StreamEnd::kSinkFailed:
-      messages::RaiseSysError(buffer_path);
-    case StreamEnd::kDamaged:
-      break;
-  }
-  messages::RaiseMsg("Файл " + label + " - Ошибки при распаковке", messages::kMsgFinalText);
+void DecodeGroupInto(const GroupBuffer& buffer, const std::vector<VolumeToCheck>& volumes,
+                     const std::function<void(const VolumeOutcome&)>& on_volume, unsigned threads) {
+  GroupDecoder(buffer, volumes, threads).TakeAll(on_volume);
 }
 
 }  // namespace tlx::package

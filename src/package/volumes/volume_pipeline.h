@@ -1,24 +1,38 @@
-// A group's volumes looked at and decoded ahead on worker threads, and handed back strictly in volume
-// order on the calling thread: whatever the caller does with each (the bars, the error list, the
-// install buffer, the log) happens exactly as when one thread does everything in turn. Each volume is
-// an independent stream, so on several cores the installation does not wait for one decoder.
-// Memory stays bounded whatever the volumes hold: at most a few volumes are worked on at once, a
-// small volume is read once for its checksum and its decoding together (a larger one twice), and
-// decoded bytes waiting for their turn have a fixed budget; a worker that would exceed it waits.
-// Large volumes going into an install buffer need no budget: a worker writes their blocks' payloads
-// straight to the place they take in the buffer when every block before them is full (as the
-// builder makes them), and the caller takes them over at their turn when that place is theirs, or
-// decodes them again at the true place when it is not.
+// A group's volumes decoded into its install buffer on several threads, and handed back to the
+// caller strictly in volume order on the calling thread: whatever the caller does with each volume
+// (the bars, the error list, the log) happens exactly as when one thread does everything in turn.
+// Each volume is an independent stream, so on several cores the installation does not wait for one
+// decoder.
+//
+// The plan, then the work:
+//   1. Plan: every volume's header is read and its place in the buffer planned as a running sum of
+//      the most payload each volume can carry (volume_places.h).
+//   2. Decode: workers take the volumes in order; each reads its volume once from one open handle,
+//      checksums exactly the bytes it decodes (checked_volume.h) and writes the blocks' payloads
+//      straight into the buffer at the planned place, through a handle of its own.
+//   3. Hand over: at each volume's turn the caller gets its verdict and keeps its bytes only when it
+//      is good: a volume whose place was planned after its true place (blocks shorter than full, as
+//      another builder may make them) has its bytes moved down to the true place.
+//
+// Why writers never meet: the caller's bytes end at a volume's true place, which is at or before its
+// planned place; a worker writes only from its volume's planned place up to the next volume's; and a
+// move lands between the true place and the end of that volume's own planned range. What a volume
+// writes before its verdict is never kept unless the verdict is good: a damaged one's bytes are
+// written over by the next volume or cut off at the end.
+//
+// Memory is one decoder (its dictionary, at most the volume's size and kMaxDecodeDictionary) and
+// two 1 MiB pieces per thread: nothing decoded waits in memory. The disk holds what the workers have
+// written ahead of the caller; a worker starts a volume only when the drive has room for it and for
+// every volume between the caller and it, else it waits until that volume's turn.
 #pragma once
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "package/volumes/volume_set.h"
-#include "package/codec/volume_stream.h"
 
 namespace tlx::store {
 class SFile;
@@ -28,92 +42,58 @@ namespace tlx::package {
 
 inline constexpr unsigned kMaxDecodeThreads = 4;
 
-// What the pipeline may hold.
-struct PipelineLimits {
-  // A volume up to this size is kept in memory after its checksum is read, so it is read once.
-  size_t read_once = size_t{6} << 20;
-  // Decoded bytes of the volumes after the one being taken, waiting for their turn (at least one
-  // piece is always let through).
-  size_t decoded_budget = size_t{8} << 20;
-  // Decoded bytes of the volume being taken that may wait for the caller.
-  size_t taken_queue = size_t{4} << 20;
-  // With a BufferPlacement: a good volume unpacking to at least this many bytes is written into the
-  // buffer by its worker (smaller ones gain nothing by it and go through the budget).
-  uint64_t place_from = uint64_t{1} << 20;
-};
-
-// The install buffer decoded volumes go into, for the workers to write large volumes straight into.
-struct BufferPlacement {
-  store::SFile& buffer;     // the caller's, open at its end
-  std::string buffer_path;  // for the workers' own handles
-  // How block errors name a volume (as the caller's own BlockSink does).
-  std::function<std::string(const VolumeToCheck&)> label;
-};
-
 // The decoding threads of this machine: its cores, at most kMaxDecodeThreads, at least 1. The
 // environment variable TLX_DECODE_THREADS (1..kMaxDecodeThreads) overrides it.
 unsigned DefaultDecodeThreads();
 
-// The limits an installation and a check of the medium work with: the defaults, where the
-// environment variable TLX_PLACE_FROM (a decimal byte count) may set place_from, so that tests and
-// benchmarks can have small volumes written by the workers too.
-PipelineLimits DefaultPipelineLimits();
-
-struct PipelineJob;
-
-// One volume as its turn comes.
-class DecodedVolume {
- public:
-  // What looking at it found. Raises what looking at it raised (a volume that cannot be read).
-  VolumeState State();
-  // For a good volume: its container header could be read and names a stream the decoder takes;
-  // `header` is valid then.
-  bool HeaderHolds() const;
-  const ContainerHeader& header() const;
-  // Hands the decoded bytes to `sink` in order and returns how the decoding ended; after kReadFailed
-  // and kSinkFailed LastError holds the failure's error. Only for a good volume whose header holds,
-  // and only once. A sink that raises leaves the rest of the volume dropped. For a volume placed
-  // elsewhere than `buffer`'s position (see TakePlaced), decodes it again from its file.
-  StreamResult Drain(DecodedSink& sink);
-  // A volume its worker wrote into the placement's buffer: when it starts at `buffer`'s position,
-  // moves `buffer` past what the worker wrote, raises what the worker's writing raised (block
-  // errors, the buffer's write errors) and returns how the decoding ended (after kReadFailed
-  // LastError holds the error). Nothing (and `buffer` untouched) for a volume not placed or placed
-  // elsewhere: Drain gives its bytes then.
-  std::optional<StreamResult> TakePlaced(store::SFile& buffer);
-
- private:
-  friend class VolumePipeline;
-  explicit DecodedVolume(PipelineJob& job) : job_(job) {}
-  PipelineJob& job_;
+// The install buffer a group's volumes are decoded into.
+struct GroupBuffer {
+  store::SFile& file;  // the caller's, open for writing at the end of what it holds; its Name() is its path
+  // How block errors and a stream that does not decode name a volume.
+  std::function<std::string(const VolumeToCheck&)> label = [](const VolumeToCheck& volume) { return volume.path; };
 };
 
-class VolumePipeline {
- public:
-  // `threads` 1 (or 0): everything on the calling thread as each volume's turn comes.
-  explicit VolumePipeline(unsigned threads, PipelineLimits limits = {});
-  unsigned threads() const { return threads_; }
-
-  // Looks at and decodes `volumes` and calls `take` for each, in order, on the calling thread. An
-  // exception from `take` ends the run at once: the workers stop and drop what they hold.
-  // With `placement`, the buffer is written only by `take` through AppendDecodedVolume; bytes a
-  // misplaced volume's worker left past the buffer's final end are cut off when the run ends.
-  void Run(const std::vector<VolumeToCheck>& volumes,
-           const std::function<void(const VolumeToCheck&, DecodedVolume&)>& take,
-           const BufferPlacement* placement = nullptr);
-
- private:
-  unsigned threads_;
-  PipelineLimits limits_;
+// What became of one volume, handed to the caller at its turn.
+struct VolumeOutcome {
+  const VolumeToCheck* volume = nullptr;
+  // The checksum's (and digest's) verdict over every byte of the volume; kMissing and kNoChecksum
+  // before anything is read. Not set when `unreadable` is.
+  VolumeState state = VolumeState::kDamaged;
+  // The volume is there but could not be read (the file layer's ZError naming it): no verdict.
+  std::exception_ptr unreadable;
+  // A good volume whose payload is not in the buffer: ZError 0 "Файл <label> - Ошибки при
+  // распаковке" for a header or stream that does not decode, the block errors of BlockSink, the
+  // disk-full error naming the volume when its header promises more than the drive has, and the
+  // file layer's errors naming the buffer. Null for a good volume: its payload is in the buffer.
+  std::exception_ptr failed;
 };
 
-// A good volume's turn in the install step: its header's promise must fit on the drive of `buffer`
-// (`buffer_path`) before anything is written, then its blocks' payloads go straight into `buffer`.
-// `label` names the volume in the messages. Raises ZError 0 "Файл <label> - Ошибки при
-// распаковке" for a stream that does not decode, the block errors of AppendVolumeBlocks, the disk-full
-// error naming `volume_path` for a promise that does not fit, and the file layer's errors naming
-// the volume (read) or the buffer (write).
-void AppendDecodedVolume(DecodedVolume& decoded, store::SFile& buffer, const std::string& buffer_path,
-                         const std::string& volume_path, const std::string& label);
+struct PipelineState;
+
+// One group's decoding: started when constructed, handed over by TakeAll.
+class GroupDecoder {
+ public:
+  // Plans `volumes` (which must outlive the decoder) into `buffer` and starts `threads` workers
+  // (1 or 0: none; every volume is then decoded on the calling thread at its turn).
+  GroupDecoder(const GroupBuffer& buffer, const std::vector<VolumeToCheck>& volumes, unsigned threads);
+  // Stops the workers (a volume being decoded stops at its next piece) and waits for them.
+  ~GroupDecoder();
+  GroupDecoder(const GroupDecoder&) = delete;
+  GroupDecoder& operator=(const GroupDecoder&) = delete;
+
+  // Calls `on_volume` for each volume, in order, on the calling thread, once its verdict is known
+  // and, for a good one, its payload is in the buffer at the buffer's position. At the end the
+  // buffer is positioned and cut after the last good volume's payload. An exception from
+  // `on_volume` ends the run at once (the workers stop; the buffer is left as it is). Only once.
+  void TakeAll(const std::function<void(const VolumeOutcome&)>& on_volume);
+
+ private:
+  std::unique_ptr<PipelineState> state_;
+};
+
+// The one entry point of the install step and the check of a medium: decodes `volumes` into
+// `buffer` on `threads` threads and calls `on_volume` for each, in order (GroupDecoder::TakeAll).
+void DecodeGroupInto(const GroupBuffer& buffer, const std::vector<VolumeToCheck>& volumes,
+                     const std::function<void(const VolumeOutcome&)>& on_volume, unsigned threads);
 
 }  // namespace tlx::package

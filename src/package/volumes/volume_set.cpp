@@ -3,11 +3,9 @@
 #include <algorithm>
 
 #include "messages/zerror.h"
-#include "package/volumes/volume_checksum.h"
+#include "package/volumes/checked_volume.h"
 #include "platform/fs.h"
-#include "platform/file.h"
 #include "platform/error.h"
-#include "platform/sha256.h"
 #include "store/sfile.h"
 
 namespace tlx::package {
@@ -15,7 +13,6 @@ namespace {
 
 constexpr size_t kHeaderSize = 4 * 2 * kVolumeGroups;
 constexpr size_t kRecordSize = 8;
-constexpr uint32_t kReadBlock = 1u << 20;  // volumes are checksummed in blocks, never held whole
 
 uint32_t Load32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
@@ -143,44 +140,10 @@ void VolumeSet::CheckGroupVolumes(int group, const std::function<void(const std:
   }
 }
 
-VolumeState CheckVolumeFile(const VolumeToCheck& volume, std::vector<uint8_t>* keep, size_t keep_limit) {
-  if (!platform::FileExists(volume.path)) return VolumeState::kMissing;
-  if (!volume.has_record) return VolumeState::kNoChecksum;
-  VolumeChecksumStream checksum;
-  platform::Sha256 digest;
-  if (volume.digest && !digest.valid()) {
-    messages::RaiseMsg("SHA-256 недоступен в этой системе", messages::kMsgFinalText);
-  }
-  platform::File file = platform::File::Open(volume.path, {platform::Access::Read, platform::kShareRead,
-                                                           platform::Disposition::OpenExisting, true});
-  if (!file.valid()) {
-    const uint32_t error = platform::LastError();
-    if (error == platform::err::kFileNotFound || error == platform::err::kPathNotFound) {
-      messages::RaiseMsg(volume.path, store::kMsgFileMissing);
-    }
-    messages::RaiseSysError(volume.path);
-  }
-  std::vector<uint8_t> block(kReadBlock);
-  bool keeping = keep != nullptr;  // the volume's bytes go on into *keep while it stays small enough
-  if (keeping) keep->clear();
-  while (true) {
-    uint32_t done = 0;
-    if (!file.Read(block.data(), kReadBlock, &done)) messages::RaiseSysError(volume.path);
-    if (done == 0) break;
-    checksum.Update(block.data(), done);
-    if (volume.digest) digest.Update({block.data(), done});
-    if (keeping && keep->size() + done <= keep_limit) {
-      keep->insert(keep->end(), block.data(), block.data() + done);
-    } else if (keeping) {
-      keeping = false;
-      std::vector<uint8_t>().swap(*keep);
-    }
-  }
-  uint32_t lo = 0;
-  uint32_t hi = 0;
-  checksum.AddTo(&lo, &hi);
-  const bool digest_holds = !volume.digest || digest.Finish() == *volume.digest;
-  return lo == volume.lo && hi == volume.hi && digest_holds ? VolumeState::kGood : VolumeState::kDamaged;
+VolumeState CheckVolumeFile(const VolumeToCheck& volume) {
+  const VolumeState state = VolumeStateBeforeReading(volume);
+  if (state != VolumeState::kGood) return state;
+  return CheckedVolumeReader(volume).Finish();
 }
 
 }  // namespace tlx::package

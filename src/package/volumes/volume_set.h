@@ -60,12 +60,9 @@ struct VolumeToCheck {
 enum class VolumeState : uint8_t { kGood, kMissing, kNoChecksum, kDamaged };
 
 // Looks at a volume: there, with a checksum, and matching it (and its digest). Reads the volume once
-// in pieces of at most 1 MiB; when `keep` is set and the volume is no larger than `keep_limit`, its
-// bytes stay in `*keep` so it need not be read again. Touches nothing but the volume, so several
-// threads may look at volumes at once. A volume that exists but cannot be read raises the file
-// layer's ZError naming it.
-VolumeState CheckVolumeFile(const VolumeToCheck& volume, std::vector<uint8_t>* keep = nullptr,
-                            size_t keep_limit = 0);
+// in pieces of at most 1 MiB. Touches nothing but the volume, so several threads may look at
+// volumes at once. A volume that exists but cannot be read raises the file layer's ZError naming it.
+VolumeState CheckVolumeFile(const VolumeToCheck& volume);
 
 // First and last volume number of a group; last < first means an empty group.
 struct VolumeRange {
