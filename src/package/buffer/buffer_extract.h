@@ -1,8 +1,6 @@
-// Writing out the files of an install buffer: the manifest (logical file 0) and the data logical
-// files. Inside a data logical file the first record is skipped; then type-2 records carry the next
-// bytes of the current stored file, a type-0 record ends it, other types are ignored, and the end
-// marker ends the data. Several manifest lines may name one logical file: each takes the records up
-// to the next type-0 record, in manifest order, whether or not it is installed.
+// Writing out the files of an install buffer, as the installation reads it (install_buffer_reader.h,
+// stopping at the first problem): each stored file its manifest line selects for the variant goes
+// into its folder; the others' records are read and dropped.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -10,7 +8,7 @@
 #include <vector>
 
 #include "package/target/file_written.h"
-#include "package/buffer/manifest_check.h"
+#include "package/buffer/install_buffer_reader.h"
 #include "package/buffer/manifest_line.h"
 
 namespace tlx::store {

@@ -6,7 +6,7 @@
 #include "package/buffer/buffer_extract.h"
 #include "package/target/folder_tree.h"
 #include "package/target/link_guard.h"
-#include "package/volumes/volume_pipeline.h"
+#include "package/install/group_decode.h"
 #include "platform/fs.h"
 #include "store/record_format.h"
 #include "store/scramble.h"
@@ -94,14 +94,7 @@ class Installer {
     if (platform::Attributes(buffer_path)) platform::DeleteFile(buffer_path);
     RequireNoLinksBelow(settings_.InstallDir, buffer_path);
     store::SFile buffer(buffer_path, store::kSFileCreateAsk);
-    DecodeGroupInto(
-        GroupBuffer{buffer}, volumes_->GroupVolumes(group),
-        [&](const VolumeOutcome& outcome) {
-          if (outcome.unreadable) std::rethrow_exception(outcome.unreadable);
-          volumes_->Record(*outcome.volume, outcome.state);
-          if (outcome.failed) std::rethrow_exception(outcome.failed);
-        },
-        settings_.DecodeThreads != 0 ? settings_.DecodeThreads : DefaultDecodeThreads());
+    DecodeGroup(*volumes_, group, GroupBuffer{buffer}, settings_.DecodeThreads, ProblemPolicy::kStopAtFirst);
     buffer.Close();
   }
 

@@ -7,13 +7,8 @@
 #include "messages/zerror.h"
 #include "package/target/folder_tables.h"
 #include "package/install/install_package.h"
-#include "package/codec/lzma_volume.h"
-#include "package/buffer/manifest_check.h"
-#include "package/buffer/manifest_line.h"
-#include "package/volumes/volume_pipeline.h"
+#include "package/install/group_decode.h"
 #include "platform/fs.h"
-#include "platform/text.h"
-#include "store/record_format.h"
 #include "store/scramble.h"
 #include "store/sfile.h"
 #include "store/wfile.h"
@@ -39,14 +34,6 @@ std::string ErrorText(std::exception_ptr error) {
   if (!text.empty() && text.front() == '~') text.erase(0, 1);
   for (char& c : text) {
     if (c == '#' || c == '\n' || c == '\r') c = ' ';
-  }
-  return text;
-}
-
-// A line as it can be shown: control characters (a zero byte among them) as "?".
-std::string Printable(std::string text) {
-  for (char& c : text) {
-    if (static_cast<uint8_t>(c) < ' ') c = '?';
   }
   return text;
 }
@@ -121,20 +108,14 @@ class Checker {
       try {
         store::SFile buffer(work->Buffer(), store::kSFileCreateReplace);
         try {
-          DecodeGroupInto(
-              GroupBuffer{buffer, [](const VolumeToCheck& volume) { return volume.name; }}, volumes->GroupVolumes(group),
-              [&](const VolumeOutcome& outcome) {
-                if (outcome.unreadable) std::rethrow_exception(outcome.unreadable);
-                volumes->Record(*outcome.volume, outcome.state);
-                if (outcome.failed) {
-                  Report(outcome.volume->name, ErrorText(outcome.failed));
-                  volume_failed = true;
-                }
-              },
-              threads_ != 0 ? threads_ : DefaultDecodeThreads());
+          const GroupBuffer group_buffer{buffer, [](const VolumeToCheck& volume) { return volume.name; }};
+          volume_failed = DecodeGroup(*volumes, group, group_buffer, threads_, ProblemPolicy::kCollectAll,
+                                      [&](const VolumeToCheck& volume, std::exception_ptr error) {
+                                        Report(volume.name, ErrorText(error));
+                                      }) != 0;
         } catch (...) {
-          // A volume that is there but cannot be read ends the install step, and the table's
-          // records of the volumes after it cannot be told apart: the check ends here too.
+          // A volume that is there but cannot be read ends the install step: the check ends there
+          // too.
           Report(where, ErrorText(std::current_exception()));
           stop = true;
         }
@@ -165,71 +146,46 @@ class Checker {
         std::string(kInstallBufferName + 1) + " (распакованные тома группы " + std::to_string(group) + ")";
     try {
       store::WFile file(path, store::ScrambleKey{static_cast<uint32_t>(group) + store::ScrambleOffset});
-      std::vector<NumberedLine> lines;
-      bool parsed = true;
-      file.OpenLogical(0);
-      for (size_t number = 1; file.ReadRecord(record_); ++number) {
-        const std::string text = platform::Cp1251ToUtf8(record_.bytes());
-        const std::string_view line = TrimLine(text);
-        if (line.empty()) continue;
-        std::string problem;
-        std::optional<ManifestLine> parsed_line = ParseManifestLine(line, group, &problem);
-        if (!parsed_line) {
-          Report(where, "Файл " + buffer_name + ", строка " + std::to_string(number) + " \"" +
-                            Printable(std::string(line)) + "\": " + problem);
-          parsed = false;
-          continue;
-        }
-        lines.push_back({number, std::string(line), std::move(*parsed_line)});
-      }
-      // The installer's own check of the manifest against the buffer.
-      const std::vector<ManifestContradiction> contradictions = FindManifestContradictions(file, group, lines);
-      for (const ManifestContradiction& c : contradictions) Report(where, ContradictionText(buffer_name, lines, c));
-      if (!parsed || !contradictions.empty()) return;  // the installer stops here: nothing to list
-      std::vector<std::vector<const NumberedLine*>> lines_of(kMaxManifestNumber + 1);
-      for (const NumberedLine& line : lines) lines_of[line.line.logical].push_back(&line);
-      const std::vector<const NumberedLine*> none;
-      for (uint32_t i = 1; i < file.LogicalCount(); ++i) {
-        if (file.LogicalLength(i) == store::EmptyLogicalSize) continue;
-        ListLogical(group, buffer_name, file, i, i <= kMaxManifestNumber ? lines_of[i] : none);
-      }
+      Lister lister(*this, group, where, buffer_name);
+      InstallBufferReader(file, group, buffer_name, ProblemPolicy::kCollectAll,
+                          [&](const std::string& text) { Report(where, text); }, record_)
+          .ReadAll(lister);
     } catch (...) {
       Report(where, ErrorText(std::current_exception()));
     }
   }
 
-  // Lists the files of the non-empty logical file `i`, which the manifest check found to hold at
-  // least one stored file per line naming it.
-  void ListLogical(int group, const std::string& buffer_name, store::WFile& file, uint32_t i,
-                   const std::vector<const NumberedLine*>& lines) {
-    const std::string where = "группа " + std::to_string(group);
-    file.OpenLogical(i);
-    bool more = file.ReadRecord(record_);  // the description record
-    const GroupFolders folders = FoldersOfGroup(group);
-    for (const NumberedLine* numbered : lines) {
-      const ManifestLine& line = numbered->line;
-      uint64_t size = 0;
-      bool ended = false;
-      while (more && (more = file.ReadRecord(record_))) {
-        if (record_.type == kFileDataRecord) size += record_.length;
-        if (record_.type == kStoredFileEnd) {
-          ended = true;
-          break;
-        }
-      }
+  // Lists the stored files as the reader hands them on, and what a builder should not have made:
+  // a stored file without its end record, files no manifest line names.
+  class Lister final : public StoredFileVisitor {
+   public:
+    Lister(Checker& checker, int group, const std::string& where, const std::string& buffer_name)
+        : checker_(checker), group_(group), where_(where), buffer_name_(buffer_name) {}
+    void Begin(const NumberedLine& /*line*/) override { size_ = 0; }
+    void Data(std::span<const uint8_t> bytes) override { size_ += bytes.size(); }
+    void End(const NumberedLine& numbered, bool ended) override {
       if (!ended) {
-        Report(where, "Файл " + buffer_name + ", строка " + std::to_string(numbered->number) + " \"" + numbered->text +
-                          "\": данные файла кончаются без записи конца файла");
+        checker_.Report(where_, "Файл " + buffer_name_ + ", строка " + std::to_string(numbered.number) + " \"" +
+                                    numbered.text + "\": данные файла кончаются без записи конца файла");
       }
-      out_.files.push_back({group, i, line.folder,
-                            std::string(folders.language) + std::string(folders.folders[line.folder - 1]), line.name,
-                            line.variant, size});
+      const ManifestLine& line = numbered.line;
+      const GroupFolders folders = FoldersOfGroup(group_);
+      checker_.out_.files.push_back({group_, line.logical, line.folder,
+                                     std::string(folders.language) + std::string(folders.folders[line.folder - 1]),
+                                     line.name, line.variant, size_});
     }
-    if (more && file.ReadRecord(record_)) {
-      Report(where, "Файл " + buffer_name + ", логический файл " + std::to_string(i) +
-                        ": в нём есть файлы, которых не называет ни одна строка манифеста");
+    void Unnamed(uint32_t logical) override {
+      checker_.Report(where_, "Файл " + buffer_name_ + ", логический файл " + std::to_string(logical) +
+                                  ": в нём есть файлы, которых не называет ни одна строка манифеста");
     }
-  }
+
+   private:
+    Checker& checker_;
+    const int group_;
+    const std::string& where_;
+    const std::string& buffer_name_;
+    uint64_t size_ = 0;
+  };
 
   const std::string& start_dir_;
   const std::string& work_folder_;
