@@ -49,10 +49,16 @@ struct FolderEntry {
   uint32_t dos_time = 0;  // packed DOS date (high word) and time (low word), local time
 };
 
+// The order of a listing: NTFS's (names compared upper-cased, "." and ".." first), or whatever order
+// the folder keeps, for a caller that only adds up or looks up (cheaper where the system's order
+// is not NTFS's).
+enum class ListOrder : uint8_t { kNtfs, kAsStored };
+
 // Entries of `folder` matching `pattern` ("*.*", "*", "*.lnk", "name.ext"; case-insensitive,
 // "*" and "?" as on Windows), including "." and ".." when the pattern matches them, like
 // FindFirstFile. nullopt when the folder cannot be read (LastError set).
-std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, const std::string& pattern);
+std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, const std::string& pattern,
+                                                   ListOrder order = ListOrder::kNtfs);
 
 // The packed DOS date-time of a file's last write (FileTimeToDosDateTime of the local time).
 std::optional<uint32_t> FileDosTime(const std::string& path);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/config.h"
 #include "platform/drives.h"
@@ -195,6 +196,60 @@ TEST(PathMapping, RenameChangingOnlyLetterCase) {
   EXPECT_TRUE(MoveFile("c:\\other\\moved.txt", "c:\\other\\MOVED.TXT", false));
   EXPECT_EQ(test::ReadNativeFile(drive.native() + "/Other/MOVED.TXT"), "m");
   EXPECT_FALSE(test::NativeExists(drive.native() + "/Other/moved.txt"));
+}
+
+// A folder's names are read once and then kept: what other programs do in it meanwhile (made,
+// renamed, removed, the folder itself replaced) is seen by the next lookup.
+TEST(PathMapping, CaseBlindLookupsFollowChangesMadeElsewhere) {
+  test::TempDrive drive('c');
+  const std::string dir = drive.native() + "/Dir";
+  test::WriteNativeFile(dir + "/Alpha.txt", "a");
+  EXPECT_EQ(NativePath("c:\\dir\\ALPHA.TXT"), dir + "/Alpha.txt");
+  const uint64_t reads = posix::FolderReads();
+
+  test::WriteNativeFile(dir + "/Beta.txt", "b");
+  EXPECT_EQ(NativePath("c:\\DIR\\beta.TXT"), dir + "/Beta.txt");
+  std::filesystem::rename(dir + "/Beta.txt", dir + "/Gamma.txt");
+  EXPECT_FALSE(FileExists("c:\\dir\\BETA.txt"));
+  EXPECT_TRUE(FileExists("c:\\dir\\GAMMA.txt"));
+  std::filesystem::remove(dir + "/Alpha.txt");
+  EXPECT_FALSE(FileExists("c:\\dir\\alpha.txt"));
+  EXPECT_EQ(posix::FolderReads(), reads);  // all of it from the names kept
+
+  std::filesystem::remove_all(dir);  // a new folder of the same name: read anew
+  test::WriteNativeFile(dir + "/Delta.txt", "d");
+  EXPECT_FALSE(FileExists("c:\\dir\\gamma.txt"));
+  EXPECT_TRUE(FileExists("c:\\dir\\DELTA.TXT"));
+}
+
+// Writing N new files into one folder reads it once, not once per file.
+TEST(PathMapping, NewFilesInOneFolderReadItOnce) {
+  test::TempDrive drive('c');
+  ASSERT_TRUE(CreateFolder("c:\\Many"));
+  const uint64_t reads = posix::FolderReads();
+  for (int i = 0; i < 500; ++i) {
+    const std::string name = "c:\\MANY\\File" + std::to_string(i) + ".txt";
+    ASSERT_FALSE(FileExists(name));
+    ASSERT_TRUE(File::Open(name, {Access::Write, kShareRead, Disposition::CreateNew, false}).valid());
+    ASSERT_TRUE(FileExists("c:\\many\\FILE" + std::to_string(i) + ".TXT"));
+  }
+  EXPECT_LE(posix::FolderReads() - reads, 2u);
+}
+
+// More changes than the kernel queues for a reader: the names kept are dropped and read again.
+TEST(PathMapping, CaseBlindLookupsSurviveALostEvent) {
+  std::ifstream limit_file("/proc/sys/fs/inotify/max_queued_events");
+  size_t limit = 0;
+  if (!(limit_file >> limit) || limit > 100000) GTEST_SKIP() << "no inotify queue limit to exceed";
+  test::TempDrive drive('c');
+  const std::string dir = drive.native() + "/Full";
+  test::WriteNativeFile(dir + "/First.txt", "1");
+  EXPECT_TRUE(FileExists("c:\\full\\FIRST.TXT"));
+  for (size_t i = 0; i <= limit; ++i) test::WriteNativeFile(dir + "/n" + std::to_string(i), "");
+  std::filesystem::remove(dir + "/First.txt");
+  test::WriteNativeFile(dir + "/Last.txt", "2");
+  EXPECT_FALSE(FileExists("c:\\full\\FIRST.TXT"));
+  EXPECT_TRUE(FileExists("c:\\full\\LAST.TXT"));
 }
 
 TEST(SymbolicLinks, SeenAndRemovedAsLinks) {

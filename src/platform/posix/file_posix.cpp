@@ -109,7 +109,9 @@ File File::Open(const std::string& path, const OpenOptions& options) {
   const bool write = access & static_cast<uint8_t>(Access::Write);
 
   struct stat before;
-  const bool existed = stat(native->c_str(), &before) == 0;
+  // A new file needs no look first: its creation fails when the name is taken.
+  const bool create_new = options.disposition == Disposition::CreateNew;
+  const bool existed = !create_new && stat(native->c_str(), &before) == 0;
   if (existed && S_ISDIR(before.st_mode)) {
     SetLastError(err::kAccessDenied);
     return File();
@@ -120,7 +122,8 @@ File File::Open(const std::string& path, const OpenOptions& options) {
     SetLastError(err::kCantAccessFile);
     return File();
   }
-  int flags = O_CLOEXEC | O_NONBLOCK;  // a FIFO put in its place meanwhile must not block the open
+  // A FIFO put in its place meanwhile must not block the open; a new file cannot be one.
+  int flags = O_CLOEXEC | (create_new ? 0 : O_NONBLOCK);
   flags |= (access == static_cast<uint8_t>(Access::ReadWrite)) ? O_RDWR : write ? O_WRONLY : O_RDONLY;
   bool truncate = false;
   switch (options.disposition) {
@@ -157,7 +160,13 @@ File File::Open(const std::string& path, const OpenOptions& options) {
   if (creates && InjectFault(FaultOp::kCreate)) return File();
   const int fd = open(native->c_str(), flags, 0666);
   if (fd < 0) {
-    posix::SetErrnoError(errno, *native);
+    const int e = errno;
+    struct stat taken;
+    if (create_new && e == EEXIST && stat(native->c_str(), &taken) == 0 && S_ISDIR(taken.st_mode)) {
+      SetLastError(err::kAccessDenied);  // a folder of that name, as Windows says
+    } else {
+      posix::SetErrnoError(e, *native);
+    }
     return File();
   }
   struct stat st;
@@ -172,7 +181,7 @@ File File::Open(const std::string& path, const OpenOptions& options) {
     SetLastError(S_ISDIR(st.st_mode) ? err::kAccessDenied : err::kCantAccessFile);
     return File();
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!create_new) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (!Register(fd, st, access, options.share)) {
     close(fd);
     SetLastError(err::kSharingViolation);
@@ -186,7 +195,7 @@ File File::Open(const std::string& path, const OpenOptions& options) {
     posix::SetErrnoError(e);
     return File();
   }
-  if (options.sequential_scan) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (options.sequential_scan && access != static_cast<uint8_t>(Access::Write)) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   const bool reports_existing =
       existed && (options.disposition == Disposition::CreateAlways || options.disposition == Disposition::OpenAlways);
   SetLastError(reports_existing ? err::kAlreadyExists : err::kSuccess);

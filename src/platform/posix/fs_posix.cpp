@@ -194,14 +194,18 @@ bool FolderExists(const std::string& path) {
 }
 
 std::optional<uint32_t> Attributes(const std::string& path) {
-  const auto native = posix::MapPath(path);
-  if (!native) return std::nullopt;
-  struct stat st;
-  if (lstat(native->c_str(), &st) != 0) {
-    FailErrno(errno, *native);
+  const auto mapped = posix::MapPathWithStat(path);
+  if (!mapped) return std::nullopt;
+  if (mapped->known == posix::MappedPath::kMissing) {
+    Fail(err::kFileNotFound);
     return std::nullopt;
   }
-  return AttributesOf(*native, st);
+  struct stat st = mapped->link_stat;
+  if (mapped->known != posix::MappedPath::kExists && lstat(mapped->native.c_str(), &st) != 0) {
+    FailErrno(errno, mapped->native);
+    return std::nullopt;
+  }
+  return AttributesOf(mapped->native, st);
 }
 
 bool SetAttributes(const std::string& path, uint32_t attributes) {
@@ -339,7 +343,8 @@ bool RemoveFolder(const std::string& path) {
   return true;
 }
 
-std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, const std::string& pattern) {
+std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, const std::string& pattern,
+                                                   ListOrder order) {
   const auto native = posix::MapPath(folder);
   if (!native) return std::nullopt;
   DIR* dir = opendir(native->c_str());
@@ -349,10 +354,14 @@ std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, co
     return std::nullopt;
   }
   const std::u16string folded_pattern = FoldedUnits(pattern);
+  const bool everything = pattern == "*" || pattern == "*.*";
+  const bool ntfs_order = order == ListOrder::kNtfs;
   std::vector<std::pair<std::u16string, FolderEntry>> found;
+  time_t dos_time_of = -1;  // entries made in one second share their DOS time: worked out once
+  uint32_t dos_time = 0;
   while (dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
-    if (!MatchesPattern(folded_pattern, name)) continue;
+    if (!everything && !MatchesPattern(folded_pattern, name)) continue;
     const std::string entry_path = (*native == "/" ? std::string() : *native) + "/" + name;
     struct stat st;
     if (lstat(entry_path.c_str(), &st) != 0) continue;  // vanished meanwhile
@@ -360,12 +369,23 @@ std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, co
     item.name = name;
     item.attributes = AttributesOf(entry_path, st);
     item.size = (S_ISREG(st.st_mode)) ? static_cast<uint64_t>(st.st_size) : 0;
-    item.dos_time = DosTime(st.st_mtime).value_or(0);
+    if (st.st_mtime != dos_time_of) {
+      dos_time_of = st.st_mtime;
+      dos_time = DosTime(st.st_mtime).value_or(0);
+    }
+    item.dos_time = dos_time;
     // "." and ".." first, then the order of upper-cased names, as NTFS lists them.
-    std::u16string key = (name == ".") ? u"" : (name == "..") ? std::u16string(1, u'\0') : u"\1" + FoldedUnits(name);
+    std::u16string key;
+    if (ntfs_order) key = (name == ".") ? u"" : (name == "..") ? std::u16string(1, u'\0') : u"\1" + FoldedUnits(name);
     found.emplace_back(std::move(key), std::move(item));
   }
   closedir(dir);
+  if (!ntfs_order) {
+    std::vector<FolderEntry> entries;
+    entries.reserve(found.size());
+    for (auto& [key, item] : found) entries.push_back(std::move(item));
+    return entries;
+  }
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
     return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;
   });

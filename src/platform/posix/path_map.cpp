@@ -1,7 +1,6 @@
 // Drive-letter paths onto native folders: "c:\tlx5_320\Cfg" -> "<drive c folder>/tlx5_320/Cfg",
 // existing components found without regard to letter case as Windows finds them. The current
 // folder is kept in drive form when it was set through a drive path.
-#include <dirent.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -101,52 +100,74 @@ std::optional<std::string> AbsoluteDrivePath(const std::string& path) {
   return out;
 }
 
-// The entry of `folder` whose name equals `name` without regard to letter case.
-std::optional<std::string> FindCaseBlind(const std::string& folder, const std::string& name) {
-  DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
-  if (!dir) return std::nullopt;
-  const std::string wanted = UpperUtf8(name);
-  std::optional<std::string> found;
-  while (dirent* entry = readdir(dir)) {
-    if (UpperUtf8(entry->d_name) == wanted) {
-      found = entry->d_name;
-      break;
-    }
-  }
-  closedir(dir);
-  return found;
+bool Exists(const std::string& native) {
+  struct stat st;
+  return lstat(native.c_str(), &st) == 0;
 }
 
-std::optional<std::string> MapDrivePath(const std::string& absolute, bool keep_last) {
+std::optional<posix::MappedPath> MapDrivePath(const std::string& absolute, bool keep_last) {
   const DriveConfig* drive = posix::DriveWithMedium(absolute[0]);
   if (!drive) return std::nullopt;
   const std::vector<std::string> parts = SplitComponents(absolute.substr(2));
-  std::string native = drive->folder == "/" ? std::string() : drive->folder;
+  const std::string root = drive->folder == "/" ? std::string() : drive->folder;
+  posix::MappedPath mapped;
+  if (parts.empty()) {
+    mapped.native = root.empty() ? std::string("/") : root;
+    return mapped;
+  }
+  // Most paths exist as given, or all but their last name does (a file about to be made): one look
+  // at the whole path, or at its folder, settles every component above.
+  std::string parent = root;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) parent += "/" + parts[i];
+  mapped.native = parent + "/" + parts.back();
+  if (lstat(mapped.native.c_str(), &mapped.link_stat) == 0) {
+    mapped.known = posix::MappedPath::kExists;
+    return mapped;
+  }
+  const int missing_errno = errno;
+  struct stat folder;
+  if (stat(parent.empty() ? "/" : parent.c_str(), &folder) == 0) {
+    if (keep_last) return mapped;
+    if (const std::optional<std::string> name = posix::FindCaseBlind(parent, folder, parts.back())) {
+      mapped.native = parent + "/" + *name;
+    } else if (missing_errno == ENOENT && S_ISDIR(folder.st_mode)) {
+      mapped.known = posix::MappedPath::kMissing;
+    }
+    return mapped;
+  }
+  std::string native = root;
   bool missing = false;  // below a missing component every name stays as given
   for (size_t i = 0; i < parts.size(); ++i) {
-    const std::string exact = native + "/" + parts[i];
-    struct stat st;
-    if (missing || (keep_last && i + 1 == parts.size()) || lstat(exact.c_str(), &st) == 0) {
-      native = exact;
+    const std::string given = native + "/" + parts[i];
+    if (missing || (keep_last && i + 1 == parts.size()) || Exists(given)) {
+      native = given;
       continue;
     }
-    if (auto name = FindCaseBlind(native, parts[i])) {
+    if (auto name = posix::FindCaseBlind(native, parts[i])) {
       native += "/" + *name;
     } else {
-      native = exact;
+      native = given;
       missing = true;
     }
   }
-  return native.empty() ? std::string("/") : native;
+  mapped.native = native;
+  return mapped;
 }
 
-std::optional<std::string> Map(const std::string& path, bool keep_last) {
+std::optional<posix::MappedPath> Map(const std::string& path, bool keep_last) {
   if (auto absolute = AbsoluteDrivePath(path)) return MapDrivePath(*absolute, keep_last);
   if (path.empty()) {
     SetLastError(err::kPathNotFound);
     return std::nullopt;
   }
-  return NativeSlashes(path);
+  posix::MappedPath mapped;
+  mapped.native = NativeSlashes(path);
+  return mapped;
+}
+
+std::optional<std::string> NativeOf(std::optional<posix::MappedPath> mapped) {
+  if (!mapped) return std::nullopt;
+  return std::move(mapped->native);
 }
 
 }  // namespace
@@ -164,8 +185,9 @@ const DriveConfig* DriveWithMedium(char letter) {
   return drive;
 }
 
-std::optional<std::string> MapPath(const std::string& path) { return Map(path, false); }
-std::optional<std::string> MapPathKeepLast(const std::string& path) { return Map(path, true); }
+std::optional<std::string> MapPath(const std::string& path) { return NativeOf(Map(path, false)); }
+std::optional<std::string> MapPathKeepLast(const std::string& path) { return NativeOf(Map(path, true)); }
+std::optional<MappedPath> MapPathWithStat(const std::string& path) { return Map(path, false); }
 
 std::string WindowsForm(const std::string& native) {
   const DriveConfig* best = nullptr;

@@ -1,5 +1,6 @@
 // Shared by the POSIX platform sources: errno translation, drive-path mapping, the sharing table.
 #pragma once
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -22,9 +23,27 @@ std::optional<std::string> MapPath(const std::string& path);
 // The same, but the last component is taken as given (its parent is still found case-blind): a
 // rename that changes only the letter case of a name needs it.
 std::optional<std::string> MapPathKeepLast(const std::string& path);
+// A mapped path with what the mapping learned of its last name on the way: that it exists (with its
+// lstat()), or that it is missing from a folder that exists (ERROR_FILE_NOT_FOUND), or nothing.
+struct MappedPath {
+  enum Known : uint8_t { kNothing, kExists, kMissing };
+  std::string native;
+  Known known = kNothing;
+  struct stat link_stat {};
+};
+std::optional<MappedPath> MapPathWithStat(const std::string& path);
 // The configured drive of `letter` when it has a medium; nullptr with LastError 3 (no such drive)
 // or 21 (no medium).
 const DriveConfig* DriveWithMedium(char letter);
+// The entry of the native folder `folder` ("" for the root) named `name` without regard to letter
+// case, as stored; nullopt when there is none or the folder cannot be read. A folder's names are read
+// once and kept up to date while it is in use (folder_names.cpp says what that relies on).
+std::optional<std::string> FindCaseBlind(const std::string& folder, const std::string& name);
+// The same with the folder's stat() taken just before (its identity tells the kept names apart).
+std::optional<std::string> FindCaseBlind(const std::string& folder, const struct stat& folder_stat,
+                                         const std::string& name);
+// How many passes over a folder's entries FindCaseBlind made in this process.
+uint64_t FolderReads();
 // The drive-letter form ("c:\x\y") of an absolute native path inside a configured drive, else the
 // native path unchanged.
 std::string WindowsForm(const std::string& native);

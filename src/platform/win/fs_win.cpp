@@ -160,8 +160,8 @@ bool RemoveFolder(const std::string& path) {
   return wide && ::RemoveDirectoryW(wide->c_str());
 }
 
-std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder,
-                                                   const std::string& pattern) {
+std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, const std::string& pattern,
+                                                   ListOrder /*order: NTFS lists in its own order*/) {
   std::string query = folder;  // "c:" names the drive's root, as the POSIX drive map has it
   if (!query.empty() && !IsSeparator(query.back())) query += '\\';
   query += pattern;
