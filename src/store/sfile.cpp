@@ -34,15 +34,18 @@ SFile::SFile(std::string_view name, uint8_t mode) : name_(ResolveName(name)), mo
     case kSFileCreateAsk:
     case kSFileCreateReplace:
       // An existing file (or a link, as a link) goes first and a new file takes its name: the bytes
-      // never go into the old file, which may be a hard link to a file anywhere else.
-      if (platform::FileExists(name_)) {
-        if (mode == kSFileCreateAsk && !messages::MsgQuery(name_, kReplaceQuery)) {
-          RaiseMsg(name_, messages::kMsgHandled);
-        }
-        if (!platform::DeleteFile(name_)) Fail();
-      }
+      // never go into the old file, which may be a hard link to a file anywhere else. The new file
+      // is tried first: most names are free, and a name that is taken fails the creation.
       options.access = platform::Access::Write;
       options.disposition = platform::Disposition::CreateNew;
+      file_ = platform::File::Open(name_, options);
+      if (file_.valid()) return;
+      if (const uint32_t error = platform::LastError(); error != platform::err::kFileExists || !platform::FileExists(name_)) {
+        platform::SetLastError(error);
+        Fail();
+      }
+      if (mode == kSFileCreateAsk && !messages::MsgQuery(name_, kReplaceQuery)) RaiseMsg(name_, messages::kMsgHandled);
+      if (!platform::DeleteFile(name_)) Fail();
       break;
     case kSFileReadWrite:
       options.access = platform::Access::ReadWrite;

@@ -179,6 +179,7 @@ void WFile::Close() {
     if (!failure) failure = std::current_exception();
   }
   file_.reset();
+  read_ahead_.clear();
   pack_.reset();
   field_rec_.reset();
   if (failure) std::rethrow_exception(failure);
@@ -214,12 +215,29 @@ void WFile::ReadExact(uint32_t address, void* buffer, uint32_t size) {
     Raise("В файле " + name_ + " данные по адресу " + Hex8(address) + " (" + std::to_string(size) +
           " байт) выходят за конец файла");
   }
-  file_->Seek(address);
+  const auto read = [this](uint64_t at, uint8_t* into, uint32_t count) {
+    file_->Seek(static_cast<int64_t>(at));
+    uint32_t done = 0;
+    while (done < count) {
+      const uint32_t got = file_->Read(into + done, count - done);
+      if (got == 0) break;
+      done += got;
+    }
+    return done;
+  };
+  constexpr uint32_t kReadAhead = 64 * 1024;
   uint32_t done = 0;
-  while (done < size) {
-    const uint32_t got = file_->Read(static_cast<uint8_t*>(buffer) + done, size - done);
-    if (got == 0) break;
-    done += got;
+  if (size > kReadAhead) {
+    done = read(address, static_cast<uint8_t*>(buffer), size);
+  } else {
+    if (address < read_ahead_start_ || uint64_t{address} + size > read_ahead_start_ + read_ahead_.size()) {
+      read_ahead_.resize(static_cast<size_t>(std::min<uint64_t>(kReadAhead, file_size_ - address)));
+      read_ahead_start_ = address;
+      read_ahead_.resize(read(address, read_ahead_.data(), static_cast<uint32_t>(read_ahead_.size())));
+    }
+    const uint64_t offset = address - read_ahead_start_;
+    done = static_cast<uint32_t>(std::min<uint64_t>(size, read_ahead_.size() - std::min<uint64_t>(offset, read_ahead_.size())));
+    if (done > 0) std::copy_n(read_ahead_.data() + offset, done, static_cast<uint8_t*>(buffer));
   }
   position_ = uint64_t{address} + done;
   if (done != size) {

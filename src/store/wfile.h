@@ -191,6 +191,10 @@ class WFile {
   uint32_t count_ = 0;
   uint32_t data_start_ = 0;
   uint64_t file_size_ = 0;
+  // Bytes read ahead from read_ahead_start_: a walk reads records a few bytes at a time, and a file
+  // of many small files would otherwise cost a seek and a read for each. Dropped by every write.
+  std::vector<uint8_t> read_ahead_;
+  uint64_t read_ahead_start_ = 0;
   std::vector<uint32_t> directory_;  // start, length per logical file
   uint64_t creation_time_ = 0;
 
