@@ -210,12 +210,16 @@ TEST_F(FolderTreeTest, FolderSizeAddsThePlainFilesOfTheTree) {
   EXPECT_EQ(FolderSize(install_ + "\\"), 12u);
   EXPECT_EQ(FolderSize(drive_.Path("missing")), 0u);
 
-  // A file another program holds without sharing counts 0.
+  // A file another program holds without sharing counts all the same: its size is the listing's.
   platform::File held = platform::File::Open(
       Inst("five.bin"), {platform::Access::Read, platform::kShareNone, platform::Disposition::OpenExisting, false});
   ASSERT_TRUE(held.valid());
-  EXPECT_EQ(FolderSize(install_), 7u);
+  EXPECT_EQ(FolderSize(install_), 12u);
   held.Close();
+  // A linked folder is not entered, not even one that leads back up.
+  if (MakeLink("sub\\loop", drive_.NativePath("inst"), true)) {
+    EXPECT_EQ(FolderSize(install_), 12u);
+  }
 
   SizeMeasure measure;
   MeasureTarget(install_, measure);

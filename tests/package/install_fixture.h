@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "package/writer/distribution_writer.h"
 #include "package/install/install_package.h"
+#include "package/target/folder_size.h"
 #include "package/volumes/volume_blocks.h"
 #include "support/temp_drive.h"
 
@@ -26,12 +28,18 @@ class RecordingView : public InstallView {
     file_bar.push_back(position);
   }
   void ShowErrorList(const std::vector<std::string>& lines) override { error_lists.push_back(lines); }
+  // With `measured_folder` set, notes the largest size that folder has after any file was written.
+  void FileWritten(const std::string&, uint64_t) override {
+    if (!measured_folder.empty()) largest_size = std::max(largest_size, FolderSize(measured_folder));
+  }
 
   int ten_max = -1;
   int panel_shown = 0;
   std::vector<std::string> volumes;
   std::vector<int> file_bar;
   std::vector<std::vector<std::string>> error_lists;
+  std::string measured_folder;
+  uint64_t largest_size = 0;
 };
 
 // Records of one logical file: (type, data).

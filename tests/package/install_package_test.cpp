@@ -96,6 +96,16 @@ TEST_F(InstallPackageTest, InstallsThreeGroupsAndMakesTheReferenceCopies) {
   EXPECT_GE(measure_.PeakSize, fs::file_size(Native("Exe/tlx.exe")) + 40000 * 4);
 }
 
+TEST_F(InstallPackageTest, MeasuresTheFolderAtItsLargest) {
+  // Group 0 large, the others small: the folder is largest with group 0's files beside its buffer.
+  AddReferenceGroups(AddFiles(0, 0, WithReferenceSources(0, {File(1, 4, "big.dat", Noise(300000, 5))}), 4));
+  measure_.enabled = true;
+  view_.measured_folder = install_dir_;
+  ASSERT_TRUE(Install(1));
+  EXPECT_GT(measure_.PeakSize, 2 * 300000u);
+  EXPECT_EQ(measure_.PeakSize, view_.largest_size);
+}
+
 TEST_F(InstallPackageTest, LinesOfOneLogicalFileTakeItsStoredFilesInTurn) {
   // Logical file 2 stays empty (its size is 8): skipped without moving the file bar. Of the variant
   // alternatives in logical file 1, the one not installed still consumes its records.

@@ -49,6 +49,10 @@ class Installer {
   Installer(const InstallSettings& settings, InstallView& view, SizeMeasure& measure)
       : settings_(settings), view_(view), measure_(measure) {}
 
+  // In measuring mode the folder is measured where it may be at its largest: it only grows between
+  // the deletions of the install buffers, so at the start, just before each buffer goes (the
+  // group's files beside the buffer they came from) and at the end. A measurement anywhere else
+  // would find less, and each one lists the whole tree.
   bool Run() {
     MeasureTarget(settings_.InstallDir, measure_);
     CreateFolderTree(settings_.InstallDir, settings_.InstallVariant, [this](const std::string& folder) {
@@ -63,7 +67,6 @@ class Installer {
       view_.ShowErrorList(volumes_->ErrorLines());
       return false;
     }
-    MeasureTarget(settings_.InstallDir, measure_);
     CopyReferenceFiles(settings_.InstallDir, written_);
     MeasureTarget(settings_.InstallDir, measure_);
     return true;
@@ -76,7 +79,6 @@ class Installer {
     if (volumes_->FailedVolumes() != 0) return;
     // A group without volumes leaves an empty buffer: nothing to extract.
     if (!platform::FileExists(buffer_file.path()) || FileIsEmpty(buffer_file.path())) return buffer_file.Finish();
-    MeasureTarget(settings_.InstallDir, measure_);
     {
       store::WFile buffer(buffer_file.path(), store::ScrambleKey{static_cast<uint32_t>(group) + store::ScrambleOffset});
       const ExtractTarget target{settings_.InstallDir, group, settings_.InstallVariant};
@@ -84,12 +86,11 @@ class Installer {
           buffer, target, record_, [this] { view_.ShowFileBar(++file_bar_, kFileBarMax); }, written_);
       buffer.Close();
     }
+    MeasureTarget(settings_.InstallDir, measure_);  // the group's files and its buffer side by side
     buffer_file.Finish();
-    MeasureTarget(settings_.InstallDir, measure_);
   }
 
   void BuildInstallBuffer(int group, const std::string& buffer_path) {
-    MeasureTarget(settings_.InstallDir, measure_);
     // Whatever had the buffer's name goes first (a link as a link), so nothing is written through it.
     if (platform::Attributes(buffer_path)) platform::DeleteFile(buffer_path);
     RequireNoLinksBelow(settings_.InstallDir, buffer_path);

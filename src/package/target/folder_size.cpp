@@ -1,26 +1,36 @@
 #include "package/target/folder_size.h"
 
-#include <vector>
-
 #include "package/target/folder_list.h"
-#include "platform/file.h"
 #include "platform/fs.h"
 
 namespace tlx::package {
 
-uint64_t FolderSize(const std::string& folder) {
-  if (!platform::FolderExists(folder)) return 0;
-  std::vector<std::string> paths;
-  ListFilesDeep(WithBackslash(folder), "*.*", paths, false);
+namespace {
+
+namespace attr = platform::attr;
+
+// Adds the plain files of `folder` (ending in a backslash) and of the folders below it, one listing
+// per folder: the listing carries each file's size, so no file is opened.
+uint64_t SizeBelow(const std::string& folder) {
   uint64_t total = 0;
-  for (const std::string& path : paths) {
-    platform::File file = platform::File::Open(
-        path, {platform::Access::Read, platform::kShareNone, platform::Disposition::OpenExisting, false});
-    if (!file.valid()) continue;
-    const int64_t size = file.Size();
-    if (size > 0) total += static_cast<uint64_t>(size);
+  const auto entries = platform::ListFolder(folder, "*.*", platform::ListOrder::kAsStored);
+  if (!entries) return 0;
+  for (const platform::FolderEntry& entry : *entries) {
+    if (entry.attributes & (attr::kHidden | attr::kSystem)) continue;
+    if (!(entry.attributes & attr::kDirectory)) {
+      total += entry.size;
+    } else if (!(entry.attributes & attr::kReparsePoint) && entry.name != "." && entry.name != "..") {
+      total += SizeBelow(folder + entry.name + "\\");  // a link may lead anywhere, even back up
+    }
   }
   return total;
+}
+
+}  // namespace
+
+uint64_t FolderSize(const std::string& folder) {
+  if (!platform::FolderExists(folder)) return 0;
+  return SizeBelow(WithBackslash(folder));
 }
 
 void MeasureTarget(const std::string& folder, SizeMeasure& measure) {

@@ -6,8 +6,9 @@
 
 namespace tlx::package {
 
-// Total size of the plain files in `folder` and below it; 0 for a missing folder. A file that
-// cannot be opened without sharing (another program holds it) counts 0.
+// Total size of the plain files in `folder` and below it (hidden and system files and linked
+// folders aside), as the folders list them; 0 for a missing folder. Files another program holds
+// open count all the same.
 uint64_t FolderSize(const std::string& folder);
 
 // The measuring state of one run: whether the run measures, and the largest size seen so far.

@@ -24,12 +24,12 @@ std::optional<std::string> Below(const std::string& dir, const std::string& path
   return path.substr(dir.size() + 1);
 }
 
-void NoteOnce(std::vector<std::string>& list, std::string relative) {
-  const std::string upper = Upper(relative);
-  for (const std::string& known : list) {
-    if (Upper(known) == upper) return;
-  }
+void NoteOnce(std::vector<std::string>& list, InstallRecord::NotedIndex& index, std::string relative) {
+  if (index.indexed > list.size()) index = {};  // the list was cut or replaced: index it anew
+  for (; index.indexed < list.size(); ++index.indexed) index.upper.insert(Upper(list[index.indexed]));
+  if (!index.upper.insert(Upper(relative)).second) return;
   list.push_back(std::move(relative));
+  ++index.indexed;
 }
 
 // A relative path the uninstaller may act on: components without drive, stream or parent steps.
@@ -51,11 +51,11 @@ std::string RecordPath(const std::string& install_dir) { return install_dir + "\
 }  // namespace
 
 void InstallRecord::FolderCreated(const std::string& path) {
-  if (auto relative = Below(install_dir, path); relative && !relative->empty()) NoteOnce(folders, std::move(*relative));
+  if (auto relative = Below(install_dir, path); relative && !relative->empty()) NoteOnce(folders, noted_folders, std::move(*relative));
 }
 
 void InstallRecord::FileWritten(const std::string& path) {
-  if (auto relative = Below(install_dir, path); relative && !relative->empty()) NoteOnce(files, std::move(*relative));
+  if (auto relative = Below(install_dir, path); relative && !relative->empty()) NoteOnce(files, noted_files, std::move(*relative));
 }
 
 std::string FormatInstallRecord(const InstallRecord& record) {

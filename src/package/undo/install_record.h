@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace tlx::package {
@@ -37,6 +38,15 @@ struct InstallRecord {
   // path noted before is not noted again (letter case aside).
   void FolderCreated(const std::string& path);
   void FileWritten(const std::string& path);
+
+  // The upper-cased names of a list, so that noting N paths costs N look-ups rather than N passes;
+  // entries added to the list directly are taken in at the next note.
+  struct NotedIndex {
+    size_t indexed = 0;
+    std::unordered_set<std::string> upper;
+  };
+  NotedIndex noted_folders;
+  NotedIndex noted_files;
 };
 
 // The record's text.
