@@ -18,6 +18,7 @@ SetupLog::SetupLog(const std::string& path) : path_(path) {
 }
 
 void SetupLog::Line(std::string_view kind, std::string_view text) {
+  if (!file_.valid() && !echo_) return;  // nobody reads it: no clock and no time zone per file
   const std::time_t now = std::time(nullptr);
   char stamp[32] = "";
   if (const std::tm* local = std::localtime(&now)) std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", local);

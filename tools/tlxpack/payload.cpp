@@ -315,18 +315,20 @@ class PayloadReader {
       }
       rank.emplace(target->Key(), rank.size());
     }
-    std::vector<Pending*> sorted;
-    for (auto& [key, item] : pending) sorted.push_back(&item);
-    std::sort(sorted.begin(), sorted.end(), [&](const Pending* a, const Pending* b) {
-      const auto ra = rank.find(a->target.Key()), rb = rank.find(b->target.Key());
-      const size_t ka = ra == rank.end() ? rank.size() : ra->second;
-      const size_t kb = rb == rank.end() ? rank.size() : rb->second;
-      if (ka != kb) return ka < kb;
-      if (a->target.folder != b->target.folder) return a->target.folder < b->target.folder;
-      return a->unit.files[0].name < b->unit.files[0].name;  // UTF-8 bytes: a fixed order
+    // Each target's place in the order first, then the sort (a key per comparison would cost an
+    // upper-casing each).
+    std::vector<std::pair<size_t, Pending*>> sorted;
+    for (auto& [key, item] : pending) {
+      const auto ranked = rank.find(key);
+      sorted.emplace_back(ranked == rank.end() ? rank.size() : ranked->second, &item);
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+      if (a.first != b.first) return a.first < b.first;
+      if (a.second->target.folder != b.second->target.folder) return a.second->target.folder < b.second->target.folder;
+      return a.second->unit.files[0].name < b.second->unit.files[0].name;  // UTF-8 bytes: a fixed order
     });
     PayloadPlan plan;
-    for (Pending* item : sorted) {
+    for (auto& [place, item] : sorted) {
       for (const PayloadFile& file : item->unit.files) {
         plan.file_count += 1;
         plan.byte_count += file.size;
