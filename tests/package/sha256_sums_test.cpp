@@ -52,6 +52,32 @@ TEST(Sha256Sums, ReadsTheFormsSha256sumWrites) {
   }
 }
 
+// A list of the distribution's folder names the volumes below "Setup/"; a list of an earlier build
+// names them alone. A volume is found in either; a name without its folder is not taken from the
+// first form, nor a name with a folder from the second.
+TEST(Sha256Sums, FindsSetupFilesInBothFormsOfTheList) {
+  const platform::Sha256Digest abc = AbcDigest();
+  struct Case {
+    std::vector<std::string> names;
+    bool from_distribution;
+    bool found;
+  } cases[] = {
+      {{"setup.exe", "Setup/kssum", "Setup/TlxStp5_320.001"}, true, true},
+      {{"SETUP\\TlxStp5_320.001"}, true, true},        // a list written on Windows
+      {{"TlxStp5_320.001", "kssum"}, false, true},        // an earlier build's list
+      {{"setup.exe", "TlxStp5_320.001", "Setup/kssum"}, true, false},
+      {{"Setup/TlxStp5_320.0011", "Other/TlxStp5_320.001"}, true, false},
+      {{"Setupx/TlxStp5_320.001"}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names[0]);
+    std::vector<Sha256Entry> entries;
+    for (const std::string& name : c.names) entries.push_back({name, abc});
+    EXPECT_EQ(ListsFromDistributionFolder(entries), c.from_distribution);
+    EXPECT_EQ(FindSetupFileDigest(entries, "TlxStp5_320.001") != nullptr, c.found);
+  }
+}
+
 TEST(Sha256Sums, RefusesOtherFormsNamingTheLine) {
   struct Case {
     std::string text;

@@ -79,6 +79,28 @@ const platform::Sha256Digest* FindDigest(const std::vector<Sha256Entry>& entries
   return found == entries.end() ? nullptr : &found->digest;
 }
 
+bool ListsFromDistributionFolder(const std::vector<Sha256Entry>& entries) {
+  return std::any_of(entries.begin(), entries.end(),
+                     [](const Sha256Entry& e) { return e.name.find_first_of("/\\") != std::string::npos; });
+}
+
+const platform::Sha256Digest* FindSetupFileDigest(const std::vector<Sha256Entry>& entries, std::string_view name) {
+  if (!ListsFromDistributionFolder(entries)) return FindDigest(entries, name);
+  constexpr std::string_view folder = "setup";
+  for (const Sha256Entry& entry : entries) {
+    const std::string_view listed = entry.name;
+    if (listed.size() != folder.size() + 1 + name.size() || listed.substr(folder.size() + 1) != name) continue;
+    if (listed[folder.size()] != '/' && listed[folder.size()] != '\\') continue;
+    bool same = true;
+    for (size_t i = 0; i < folder.size(); ++i) {
+      const char c = listed[i] >= 'A' && listed[i] <= 'Z' ? static_cast<char>(listed[i] - 'A' + 'a') : listed[i];
+      same = same && c == folder[i];
+    }
+    if (same) return &entry.digest;
+  }
+  return nullptr;
+}
+
 std::optional<std::vector<Sha256Entry>> LoadSha256Sums(const std::string& folder) {
   const std::string path = folder + kSha256SumsName;
   if (!platform::Attributes(path)) return std::nullopt;

@@ -58,7 +58,7 @@ VolumeSet::VolumeSet(VolumeProgress& progress, const std::string& program_folder
   }
   digests_ = LoadSha256Sums(folder_);
   if (digests_) {
-    const platform::Sha256Digest* expected = FindDigest(*digests_, kChecksumTableName);
+    const platform::Sha256Digest* expected = FindSetupFileDigest(*digests_, kChecksumTableName);
     if (expected == nullptr || FileSha256(path) != *expected) RaiseDamagedTable(path);
   }
 }
@@ -103,7 +103,7 @@ std::vector<VolumeToCheck> VolumeSet::GroupVolumes(int group) {
       volume.hi = Load32(record + 4);
     }
     if (digests_) {
-      const platform::Sha256Digest* expected = FindDigest(*digests_, volume.name);
+      const platform::Sha256Digest* expected = FindSetupFileDigest(*digests_, volume.name);
       if (expected == nullptr) {
         volume.has_record = false;
       } else {
