@@ -6,7 +6,6 @@
 #include "messages/lang_box.h"
 #include "messages/msg_wrappers.h"
 #include "platform/fs.h"
-#include "store/sfile.h"
 
 namespace tlx::app {
 
@@ -34,23 +33,13 @@ bool TInsMain::FormShow(platform::Size screen, const std::string& start_dir) {
   MeasureMode = platform::FileExists(JoinPath(StartDir, kMeasureMarker));
   Measure.enabled = MeasureMode;
   if (!MeasureMode) {
-    const std::string config = JoinPath(StartDir, kSetupConfigFile);
-    if (!platform::FileExists(config)) {
+    const std::optional<uint64_t> space = package::ReadRequiredSpace(JoinPath(StartDir, kSetupConfigFile));
+    if (!space) {
       UseRussianMessages();
       messages::MsgError(StartDir, kMsgNoSetupConfig);
       return false;
     }
-    store::SFile file(config, store::kSFileRead);
-    uint8_t bytes[kSetupConfigSize] = {};
-    uint32_t total = 0;
-    while (total < kSetupConfigSize) {
-      const uint32_t got = file.Read(bytes + total, kSetupConfigSize - total);
-      if (got == 0) break;
-      total += got;
-    }
-    file.Close();
-    RequiredSpace = 0;
-    for (int i = kSetupConfigSize - 1; i >= 0; --i) RequiredSpace = (RequiredSpace << 8) | bytes[i];
+    RequiredSpace = *space;
   }
   PanUpdtVisible = false;
   PanCompLeft = (screen.width - kPanCompWidth) / 2;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/ins_dir.h"
+#include "package/install/setup_config.h"
 #include "package/target/folder_size.h"
 #include "package/undo/install_record.h"
 #include "platform/process.h"
@@ -18,10 +19,10 @@ namespace tlx::app {
 
 // The setup configuration file in the start folder (8 bytes: the space the installation needs), the
 // name the measuring run writes it under, and the marker of the measuring mode.
-inline constexpr char kSetupConfigFile[] = "TlxSetup_5_320.cfg";
+inline constexpr auto& kSetupConfigFile = package::kSetupConfigFile;
 inline constexpr char kSetupConfigWriteName[] = "TlxSetup_5_320.Cfg";
-inline constexpr char kMeasureMarker[] = "I.cfg";
-inline constexpr uint32_t kSetupConfigSize = 8;
+inline constexpr auto& kMeasureMarker = package::kMeasureMarker;
+inline constexpr uint32_t kSetupConfigSize = package::kSetupConfigSize;
 
 inline constexpr char kMainTitle[] = "Установка программного комплекса   Т  Л  К  5   (редакция 3.2.0)";
 inline constexpr int kPanCompWidth = 375;
@@ -31,7 +32,7 @@ inline constexpr int kPanCompHeight = 82;
 inline constexpr int32_t kMsgBadSystem = 602;        // as a warning: 1602
 inline constexpr int32_t kMsgBadFolder = 602;        // error
 inline constexpr int32_t kMsgNoSpace = 603;          // error
-inline constexpr int32_t kMsgNoSetupConfig = 605;    // error
+inline constexpr int32_t kMsgNoSetupConfig = package::kMsgNoSetupConfig;  // error 605
 inline constexpr int32_t kMsgNoFixedDisk = 606;      // error
 inline constexpr int32_t kMsgBadShortcutName = 607;  // error, parameter: the reason
 inline constexpr int32_t kMsgFolderExists = 601;     // as a warning: 1601

@@ -26,6 +26,22 @@ struct Rules {
   std::set<std::string> variant_one;                              // payload paths of variant 1 only
 };
 
+// Writes the least a payload must hold into `payload`: the sources of the reference copies, the
+// user reference-data files and Cfg.tlx as the settings step reads them (the sample's), the
+// databases and the other configuration files as short texts.
+void WriteMinimalPayload(const std::string& payload);
+
+// A distribution of the payload `payload` in `dist` (both paths as the platform takes them, dist
+// created) made without the builder's checks: the payload's plan as tlxpack reads it, each group's
+// install buffer written by the package's writer into volumes of 64 KiB, and a setup configuration
+// file asking for 1 MB. What a faulty or earlier builder could ship; problems of the payload (a
+// stand-in user file, a missing reference source) stay in it.
+void WriteUncheckedDistribution(const std::string& payload, const std::string& dist);
+
+// Swaps two different bytes 56 apart inside the packed volume `native`: both strides of the volume
+// checksum divide 56, so the checksum stays while the volume is damaged (only SHA-256 sees it).
+void SwapKeepingTheChecksum(const std::string& native);
+
 // The rules of the sample payload (mksample).
 Rules SampleRules();
 

@@ -31,20 +31,7 @@ namespace fs = std::filesystem;
 using test::ReadNativeFile;
 using test::WriteNativeFile;
 
-// Swaps two different bytes 56 apart inside the LZMA stream: both strides of the volume checksum
-// divide 56, so the checksum stays while the volume is damaged.
-void SwapKeepingTheChecksum(const std::string& native) {
-  std::string bytes = ReadNativeFile(native);
-  size_t at = 100;
-  while (bytes.at(at) == bytes.at(at + 56)) ++at;
-  uint32_t lo = 0, hi = 0, lo2 = 0, hi2 = 0;
-  package::VolumeChecksum(bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()), &lo, &hi);
-  std::swap(bytes[at], bytes[at + 56]);
-  package::VolumeChecksum(bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()), &lo2, &hi2);
-  ASSERT_EQ(lo, lo2);
-  ASSERT_EQ(hi, hi2);
-  WriteNativeFile(native, bytes);
-}
+using test::SwapKeepingTheChecksum;
 
 // Replaces the distribution's volumes with one group 0 whose manifest's second line names a path.
 void WriteBrokenManifest(const test::TempDrive& drive, const std::string& dist) {
@@ -130,10 +117,25 @@ TEST_F(MediumVerifyTest, NamesEachProblemWithItsExitCodeAndWritesOnlyTheLog) {
        "Файл TlxStp5_320.003 - отсутствует"},
       {"broken manifest", [](MediumVerifyTest& t, const std::string&) { WriteBrokenManifest(t.dist_drive_, "case"); },
        3, "Файл InsBf (распакованные тома группы 0), строка 2 \"0101..\\x\": имя файла содержит путь"},
+      // What the installation reads beyond the volumes: the setup program ends with 605 without its
+      // configuration file, the installation with 4 without a source of the reference copies.
+      {"no setup configuration file",
+       [](MediumVerifyTest&, const std::string& setup) { fs::remove(setup + "/../TlxSetup_5_320.cfg"); }, 3,
+       "Отсутствует файл TlxSetup_5_320.Cfg"},
+      {"a reference source renamed",
+       [](MediumVerifyTest& t, const std::string& setup) {
+         const std::string payload = t.dist_drive_.NativePath("renamed");
+         fs::copy(t.dist_drive_.NativePath("payload"), payload, fs::copy_options::recursive);
+         fs::rename(payload + "/Rus/UserNsi/userrus.nsi", payload + "/Rus/UserNsi/userrus2.nsi");
+         fs::remove_all(setup);
+         test::WriteUncheckedDistribution(payload, setup + "/..");
+       },
+       3, "Файл \\Rus\\UserNsi\\userrus.nsi (вариант 0) - отсутствует в дистрибутиве: с него делается эталонная копия"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     fs::remove_all(dist_drive_.NativePath("case"));
+    fs::remove_all(dist_drive_.NativePath("renamed"));
     fs::copy(dist_drive_.NativePath("dist"), dist_drive_.NativePath("case"), fs::copy_options::recursive);
     c.change(*this, dist_drive_.NativePath("case/Setup"));
     const std::map<std::string, std::string> before = test::TreeFiles(dist_drive_.native());

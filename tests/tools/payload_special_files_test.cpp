@@ -26,15 +26,7 @@ namespace fs = std::filesystem;
 using test::Part;
 using test::WriteNativeFile;
 
-// The sources of the reference copies: the least a payload must hold.
-void WriteMinimalPayload(const std::string& payload) {
-  for (std::string_view cfg : package::kReferenceConfigFiles) WriteNativeFile(payload + "/Cfg" + Part(cfg), "config");
-  for (size_t lang = 0; lang < package::kLanguageFolders.size(); ++lang) {
-    const std::string root = payload + Part(package::kLanguageFolders[lang]);
-    for (std::string_view db : package::kReferenceCopies[lang].databases) WriteNativeFile(root + "/LBN" + Part(db), "db");
-    WriteNativeFile(root + "/UserNsi" + Part(package::kReferenceCopies[lang].user_file), "user file");
-  }
-}
+using test::WriteMinimalPayload;
 
 // A socket bound at `path` (left bound: the name stays a socket).
 bool MakeSocket(const std::string& path) {

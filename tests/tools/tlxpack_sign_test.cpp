@@ -17,6 +17,7 @@
 #include "tools/install_expectation.h"
 #include "tools/tlxpack/build.h"
 #include "tools/tlxpack/error_text.h"
+#include "tools/tlxpack/inspect.h"
 #include "tools/tlxpack/install.h"
 #include "tools/tlxpack/signing.h"
 
@@ -47,12 +48,7 @@ class MediumToolsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // The least a payload holds (the sources of the reference copies) and some bulk.
-    for (std::string_view cfg : package::kReferenceConfigFiles) WriteNativeFile(payload_ + "/Cfg" + Part(cfg), "c");
-    for (size_t lang = 0; lang < package::kLanguageFolders.size(); ++lang) {
-      const std::string root = payload_ + Part(package::kLanguageFolders[lang]);
-      for (std::string_view db : package::kReferenceCopies[lang].databases) WriteNativeFile(root + "/LBN" + Part(db), "d");
-      WriteNativeFile(root + "/UserNsi" + Part(package::kReferenceCopies[lang].user_file), "u");
-    }
+    test::WriteMinimalPayload(payload_);
     WriteNativeFile(payload_ + "/Base/noise.bin", Noise(150000, 5));
   }
 
@@ -93,14 +89,31 @@ class MediumToolsTest : public ::testing::Test {
   std::string keys_ = drive_.NativePath("keys");
 };
 
+// The list names every file the installer reads or runs from the distribution's folder, so
+// `sha256sum -c Setup/SHA256SUMS` there checks the setup program and its configuration file too.
 TEST_F(MediumToolsTest, Sha256sumAcceptsTheListAndSeesASwapThatKssumCannot) {
-  const BuildResult result = Build("dist");
-  const std::string setup = drive_.NativePath("dist") + "/Setup";
+  const BuildResult result = Build("dist", {}, TLX_TINY_PROGRAM);
+  const std::string dist = drive_.NativePath("dist");
+  const std::string setup = dist + "/Setup";
   const std::string list = ReadNativeFile(setup + "/" + package::kSha256SumsName);
-  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), static_cast<long>(result.volumes + 1));
-  EXPECT_NE(list.find("  kssum\n"), std::string::npos);
+  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), static_cast<long>(result.volumes + 3));
+  for (const std::string name : {"  Setup/kssum\n", "  Setup/TlxStp5_320.001\n", "  TlxSetup_5_320.cfg\n",
+                                 "  tiny_program.exe\n"}) {
+    EXPECT_NE(list.find(name), std::string::npos) << name << " not in\n" << list;
+  }
   const std::string log = drive_.NativePath("sha256sum.log");
-  EXPECT_EQ(Shell("cd '" + setup + "' && sha256sum --check --strict SHA256SUMS", log), 0) << ReadNativeFile(log);
+  EXPECT_EQ(Shell("cd '" + dist + "' && sha256sum --check --strict Setup/SHA256SUMS", log), 0) << ReadNativeFile(log);
+
+  // A configuration file cut short: sha256sum and verify see it.
+  const std::string config = ReadNativeFile(dist + "/TlxSetup_5_320.cfg");
+  WriteNativeFile(dist + "/TlxSetup_5_320.cfg", config.substr(0, 4));
+  EXPECT_EQ(Shell("cd '" + dist + "' && sha256sum --check --quiet Setup/SHA256SUMS", log), 1);
+  EXPECT_NE(ReadNativeFile(log).find("TlxSetup_5_320.cfg: FAILED"), std::string::npos) << ReadNativeFile(log);
+  const package::MediumReport cut = InspectDistribution(drive_.Path("dist"));
+  EXPECT_TRUE(std::any_of(cut.problems.begin(), cut.problems.end(), [](const package::MediumProblem& p) {
+    return p.where == "TlxSetup_5_320.cfg" && p.text.find("SHA-256") != std::string::npos;
+  })) << VerifyReport(cut, "dist");
+  WriteNativeFile(dist + "/TlxSetup_5_320.cfg", config);
 
   // Two bytes 56 apart swapped: the volume checksum stays, sha256sum and the installer see it.
   const std::string volume = setup + "/TlxStp5_320.002";
@@ -113,8 +126,8 @@ TEST_F(MediumToolsTest, Sha256sumAcceptsTheListAndSeesASwapThatKssumCannot) {
   package::VolumeChecksum(bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()), &lo2, &hi2);
   ASSERT_EQ(std::make_pair(lo, hi), std::make_pair(lo2, hi2));
   WriteNativeFile(volume, bytes);
-  EXPECT_EQ(Shell("cd '" + setup + "' && sha256sum --check --quiet SHA256SUMS", log), 1);
-  EXPECT_NE(ReadNativeFile(log).find("TlxStp5_320.002: FAILED"), std::string::npos) << ReadNativeFile(log);
+  EXPECT_EQ(Shell("cd '" + dist + "' && sha256sum --check --quiet Setup/SHA256SUMS", log), 1);
+  EXPECT_NE(ReadNativeFile(log).find("Setup/TlxStp5_320.002: FAILED"), std::string::npos) << ReadNativeFile(log);
   EXPECT_EQ(InstallDistribution(drive_.Path("dist"), drive_.Path("inst"), 1, nullptr),
             std::vector<std::string>{"Файл TlxStp5_320.002 - Ошибки при чтении"});
 }
@@ -134,14 +147,14 @@ TEST_F(MediumToolsTest, SignsTheSetupProgramAndThePayloadsProgram) {
       << ReadNativeFile(log);
 
   // tlxpack verify: trusted with the certificate, a self-signed chain without it.
-  bool bad = false;
+  size_t bad = 0;
   const std::string name = fs::path(setup_exe).filename().string();
   EXPECT_EQ(SignatureReport(drive_.NativePath("dist"), keys_ + "/cert.pem", &bad),
             name + ": signed; the signature verifies\n");
-  EXPECT_FALSE(bad);
+  EXPECT_EQ(bad, 0u);
   EXPECT_NE(SignatureReport(drive_.NativePath("dist"), "", &bad).find("does not verify: the certificate chain"),
             std::string::npos);
-  EXPECT_TRUE(bad);
+  EXPECT_EQ(bad, 1u);
 
   // The suite program is installed signed; the text file named .exe as it was.
   ASSERT_TRUE(InstallDistribution(drive_.Path("dist"), drive_.Path("inst"), 1, nullptr).empty());
@@ -153,10 +166,10 @@ TEST_F(MediumToolsTest, SignsTheSetupProgramAndThePayloadsProgram) {
   std::string bytes = ReadNativeFile(setup_exe);
   bytes[0x400] ^= 1;
   WriteNativeFile(setup_exe, bytes);
-  bad = false;
+  bad = 0;
   EXPECT_NE(SignatureReport(drive_.NativePath("dist"), keys_ + "/cert.pem", &bad).find("changed after it was signed"),
             std::string::npos);
-  EXPECT_TRUE(bad);
+  EXPECT_EQ(bad, 1u);
 }
 
 TEST_F(MediumToolsTest, ASigningFailureWritesNothing) {

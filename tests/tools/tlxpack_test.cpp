@@ -22,6 +22,7 @@
 #include "tools/tlxpack/inspect.h"
 #include "tools/tlxpack/install.h"
 #include "tools/tlxpack/install_buffer.h"
+#include "tools/tlxpack/measure.h"
 
 namespace tlx::tlxpack {
 namespace {
@@ -35,19 +36,7 @@ using test::Rules;
 using test::TreeFiles;
 using test::WriteNativeFile;
 
-// Writes the sources of the reference copies, the least a payload must hold.
-void WriteMinimalPayload(const std::string& payload) {
-  for (std::string_view cfg : package::kReferenceConfigFiles) {
-    WriteNativeFile(payload + "/Cfg" + Part(cfg), "config " + Part(cfg));
-  }
-  for (size_t lang = 0; lang < package::kLanguageFolders.size(); ++lang) {
-    const std::string root = payload + Part(package::kLanguageFolders[lang]);
-    for (std::string_view db : package::kReferenceCopies[lang].databases) {
-      WriteNativeFile(root + "/LBN" + Part(db), "database " + Part(db));
-    }
-    WriteNativeFile(root + "/UserNsi" + Part(package::kReferenceCopies[lang].user_file), "user file");
-  }
-}
+using test::WriteMinimalPayload;
 
 std::string Noise(size_t size, uint32_t seed) {
   std::string bytes(size, '\0');
@@ -78,8 +67,13 @@ class TlxpackTest : public ::testing::Test {
       SCOPED_TRACE("variant " + std::to_string(variant));
       const std::string folder = "inst" + std::to_string(variant);
       EXPECT_TRUE(InstallDistribution(drive_.Path(dist), drive_.Path(folder), variant, nullptr).empty());
-      const std::map<std::string, std::string> installed = TreeFiles(drive_.NativePath(folder));
-      const std::map<std::string, std::string> expected = ExpectedInstall(payload_, variant, rules);
+      std::map<std::string, std::string> installed = TreeFiles(drive_.NativePath(folder));
+      std::map<std::string, std::string> expected = ExpectedInstall(payload_, variant, rules);
+      // Cfg.tlx is the settings step's: the shipped record's 1407 bytes with the window's choices.
+      ASSERT_TRUE(installed.contains("CFG/CFG.TLX"));
+      EXPECT_EQ(installed["CFG/CFG.TLX"].size(), 1407u);
+      installed.erase("CFG/CFG.TLX");
+      expected.erase("CFG/CFG.TLX");
       for (const auto& [path, bytes] : expected) {
         auto it = installed.find(path);
         if (it == installed.end()) {
@@ -368,12 +362,198 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"Subfolder", {{"Doc/sub/x.txt", "x"}}, "subfolder"},
         RefusedCase{"DeviceName", {{"Doc/NUL.txt", "x"}}, "NUL.txt"},
         RefusedCase{"LoneAt", {{"Doc/at.txt", "@"}}, "\"@\""},
-        RefusedCase{"NamedAt", {{"Doc/@", "x"}}, "Doc/@: the name \"@\" cannot be stored"},
+        RefusedCase{"NamedAt", {{"Doc/@", "x"}}, "@: the name \"@\" cannot be stored"},
         RefusedCase{"LpdInVariantZero", {{"Rus/LPD/x.txt", "x"}, {"tlxpack.toml", "[[file]]\npath = \"Rus/LPD/x.txt\"\nvariant = 0\n"}}, "LPD"},
         RefusedCase{"UnknownKey", {{"tlxpack.toml", "[[file]]\npath = \"Cfg/cfg.tlx\"\nvarient = 1\n"}}, "unknown key"},
         RefusedCase{"MissingSource", {{"tlxpack.toml", "[[alternative]]\npath = \"Doc/r.txt\"\nvariant0 = \"Doc/a.txt\"\nvariant1 = \"Doc/b.txt\"\n"}}, "no such file"},
-        RefusedCase{"MissingReferenceSource", {{"Rus/LBN/1.bsr", "<delete>"}}, "reference copies"}),
+        RefusedCase{"MissingReferenceSource", {{"Rus/LBN/1.bsr", "<delete>"}}, "reference copies"},
+        // Stand-ins of the files the settings step reads: the installation would end with 4, or the
+        // suite could not read the configuration it left.
+        RefusedCase{"StandInUserFile", {{"Ukr/UserNsi/userukr.nsi", "stand-in"}},
+                    "userukr.nsi: the settings step of the installation cannot take it: В файле"},
+        RefusedCase{"ShortConfiguration", {{"Cfg/Cfg.tlx", "config"}}, "запись конфигурации занимает 1375"},
+        RefusedCase{"ConfigurationTextsPastTheKeptBytes",
+                    {{"Cfg/Cfg.tlx", std::string(1375, '\0') + std::string("\x30\0", 2) + std::string(48, 'x')}},
+                    "не умещаются в 1407 байт"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Every fault of a payload in one run, one line each, each naming its payload file with one kind of
+// separator; nothing written.
+TEST_F(TlxpackTest, EveryProblemOfAPayloadInOneRun) {
+  WriteMinimalPayload(payload_);
+  WriteNativeFile(payload_ + "/Ukr/UserNsi/userukr.nsi", "stand-in");
+  WriteNativeFile(payload_ + "/Cfg/Cfg.tlx", std::string(28, 'c'));
+  WriteNativeFile(payload_ + "/Doc/a b.txt", "x");
+  WriteNativeFile(payload_ + "/Misc/x.txt", "x");
+  fs::remove(FsPath(payload_ + "/Rus/LBN/2.bsr"));
+  const std::string root = drive_.Path("payload");
+  const char separator = root.find('\\') != std::string::npos ? '\\' : '/';
+  auto path = [&](std::string relative) {
+    std::replace(relative.begin(), relative.end(), '/', separator);
+    return root + separator + relative;
+  };
+  BuildOptions options;
+  options.payload = root;
+  options.destination = drive_.Path("dist");
+  options.setup_program = path("Doc/a b.txt");
+  std::string text;
+  try {
+    BuildDistribution(options);
+  } catch (const std::exception& error) {
+    text = ErrorText(error);
+  }
+  for (const std::string& line : {path("Ukr/UserNsi/userukr.nsi") + ": the settings step", path("Cfg/Cfg.tlx") + ": ",
+                                  path("Doc/a b.txt") + ": the name holds a blank",
+                                  path("Doc/a b.txt") + ": the setup program is not a Windows program",
+                                  path("Misc") + ": not a folder of the product tree",
+                                  path("Rus/LBN/2.bsr") + ": missing for the reference copies"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << " not in\n" << text;
+  }
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5) << text;
+  EXPECT_EQ(text.find(separator == '/' ? '\\' : '/'), std::string::npos) << text;
+  EXPECT_FALSE(test::NativeExists(drive_.NativePath("dist")));
+}
+
+// A build that fails late (here: the measuring installation, through a measuring program that
+// fails) leaves an earlier distribution in the destination as it was.
+#ifdef TLXPACK_EXE
+TEST_F(TlxpackTest, AFailedBuildLeavesTheEarlierDistributionAsItWas) {
+  WriteMinimalPayload(payload_);
+  Build("dist");
+  const auto before = TreeFiles(drive_.NativePath("dist"));
+  WriteNativeFile(payload_ + "/Base/noise.bin", Noise(100000, 3));
+  BuildOptions options;
+  options.payload = drive_.Path("payload");
+  options.destination = drive_.Path("dist");
+  options.jobs = 2;
+  options.measuring_program = "/bin/false";
+  EXPECT_THROW(BuildDistribution(options), std::runtime_error);
+  EXPECT_TRUE(TreeFiles(drive_.NativePath("dist")) == before);
+  for (const auto& entry : fs::directory_iterator(FsPath(drive_.NativePath("dist")))) {
+    EXPECT_NE(entry.path().filename().string().rfind(".tlxpack", 0), 0u) << entry.path();
+  }
+}
+#endif
+
+// Distributions a faulty or earlier builder could ship: verify names what the installation would
+// fail on beyond the volumes, in the installer's words, and the installation does fail on it.
+TEST_F(TlxpackTest, VerifyChecksWhatTheInstallationReadsBeyondTheVolumes) {
+  struct Case {
+    const char* label;
+    std::function<void(const std::string& payload)> change;
+    std::function<void(const std::string& dist)> damage;
+    std::string where;
+    std::string what;
+  };
+  const std::vector<Case> cases = {
+      {"stand-in user file", [](const std::string& p) { WriteNativeFile(p + "/Ukr/UserNsi/userukr.nsi", "stand-in"); },
+       {}, "группа 1", "Файл \\Ukr\\UserNsi\\userukr.nsi: В файле \\Ukr\\UserNsi\\userukr.nsi число логических файлов"},
+      {"configuration cut by the settings step",
+       [](const std::string& p) {
+         WriteNativeFile(p + "/Cfg/Cfg.tlx", std::string(1375, '\0') + std::string("\x30\0", 2) + std::string(48, 'x'));
+       },
+       {}, "группа 0", "не умещаются в 1407 байт"},
+      {"reference source renamed",
+       [](const std::string& p) {
+         fs::rename(FsPath(p + "/Rus/UserNsi/userrus.nsi"), FsPath(p + "/Rus/UserNsi/userrus2.nsi"));
+       },
+       {}, "группа 2", "Файл \\Rus\\UserNsi\\userrus.nsi (вариант 0) - отсутствует в дистрибутиве"},
+      {"reference source of one variant only",
+       [](const std::string& p) {
+         WriteNativeFile(p + "/tlxpack.toml", "[[file]]\npath = \"Ukr/LBN/3.bsu\"\nvariant = 1\n");
+       },
+       {}, "группа 1", "Файл \\Ukr\\LBN\\3.bsu (вариант 0) - отсутствует"},
+      {"no setup configuration file", {}, [](const std::string& d) { fs::remove(FsPath(d + "/TlxSetup_5_320.cfg")); },
+       "TlxSetup_5_320.cfg", "Отсутствует файл TlxSetup_5_320.Cfg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(FsPath(payload_));
+    fs::remove_all(FsPath(drive_.NativePath("dist")));
+    WriteMinimalPayload(payload_);
+    if (c.change) c.change(payload_);
+    test::WriteUncheckedDistribution(payload_, drive_.NativePath("dist"));
+    if (c.damage) c.damage(drive_.NativePath("dist"));
+    const package::MediumReport inspection = InspectDistribution(drive_.Path("dist"));
+    const bool named = std::any_of(inspection.problems.begin(), inspection.problems.end(), [&](const package::MediumProblem& p) {
+      return p.where == c.where && p.text.find(c.what) != std::string::npos;
+    });
+    EXPECT_TRUE(named) << VerifyReport(inspection, "dist");
+    // The installation (variant 0) fails on it too, or the suite's reading of what it left does;
+    // the setup configuration file is the setup program's, which this installation does not start.
+    if (c.damage) continue;
+    bool failed = false;
+    try {
+      failed = !InstallDistribution(drive_.Path("dist"), drive_.Path("inst"), 0, nullptr).empty();
+    } catch (const std::exception&) {
+      failed = true;
+    }
+    EXPECT_TRUE(failed) << "installed";
+    fs::remove_all(FsPath(drive_.NativePath("inst")));
+  }
+}
+
+// The measuring installation is the whole installation: a user file the settings step cannot sum
+// fails it with the installer's message.
+TEST_F(TlxpackTest, TheMeasuringInstallationRunsTheSettingsStep) {
+  WriteMinimalPayload(payload_);
+  WriteNativeFile(payload_ + "/Rus/UserNsi/userrus.nsi", "stand-in");
+  test::WriteUncheckedDistribution(payload_, drive_.NativePath("dist"));
+  fs::create_directories(FsPath(drive_.NativePath("work")));
+  try {
+    MeasureRequiredSpace(drive_.Path("dist"), drive_.Path("work"), 1);
+    ADD_FAILURE() << "measured";
+  } catch (const std::runtime_error& error) {
+    const std::string text = error.what();
+    EXPECT_NE(text.find("the measuring installation of variant 0 failed"), std::string::npos) << text;
+    EXPECT_NE(text.find("userrus.nsi число логических файлов"), std::string::npos) << text;
+  }
+  EXPECT_TRUE(fs::is_empty(FsPath(drive_.NativePath("work"))));
+}
+
+// A distribution an earlier build made lists its volumes without their folder; it still verifies and
+// installs, and a damaged volume is still seen.
+TEST_F(TlxpackTest, AnEarlierBuildsListOfTheVolumesStillHolds) {
+  WriteMinimalPayload(payload_);
+  WriteNativeFile(payload_ + "/Base/noise.bin", Noise(100000, 11));
+  Build("dist");
+  const std::string list_path = drive_.NativePath("dist/Setup/SHA256SUMS");
+  std::string old_list;
+  const std::string list = ReadNativeFile(list_path);
+  for (size_t start = 0, end; (end = list.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = list.substr(start, end - start);
+    const size_t at = line.find("  Setup/");
+    if (at != std::string::npos) old_list += line.substr(0, at + 2) + line.substr(at + 8) + "\n";
+  }
+  ASSERT_NE(old_list.find("  kssum\n"), std::string::npos) << old_list;
+  WriteNativeFile(list_path, old_list);
+  package::MediumReport inspection = InspectDistribution(drive_.Path("dist"));
+  EXPECT_TRUE(inspection.problems.empty()) << VerifyReport(inspection, "dist");
+  EXPECT_TRUE(inspection.digests);
+  EXPECT_EQ(inspection.digested_files, 0u);
+  EXPECT_NE(VerifyReport(inspection, "dist").find("SHA256SUMS of the volumes only"), std::string::npos);
+  EXPECT_TRUE(InstallDistribution(drive_.Path("dist"), drive_.Path("inst"), 0, nullptr).empty());
+  test::SwapKeepingTheChecksum(drive_.NativePath("dist/Setup/TlxStp5_320.002"));
+  inspection = InspectDistribution(drive_.Path("dist"));
+  EXPECT_EQ(inspection.problems.size(), 1u) << VerifyReport(inspection, "dist");
+}
+
+// Without --setup the distribution says it has no setup program: a warning of the build, a line of
+// the listing, a warning of verify that still finds no problems.
+TEST_F(TlxpackTest, ADistributionWithoutASetupProgramSaysSo) {
+  WriteMinimalPayload(payload_);
+  const BuildResult result = Build("dist");
+  ASSERT_EQ(result.warnings.size(), 1u);
+  EXPECT_NE(result.warnings[0].find("no setup program"), std::string::npos);
+  const package::MediumReport inspection = InspectDistribution(drive_.Path("dist"));
+  const std::vector<DistributionProgram> programs = DistributionPrograms(drive_.Path("dist"));
+  EXPECT_TRUE(programs.empty());
+  const std::string listing = ListingText(inspection, programs);
+  EXPECT_EQ(listing.rfind("setup program: none\n", 0), 0u) << listing;
+  const std::string report = VerifyReport(inspection, "dist", DistributionWarnings(programs));
+  EXPECT_NE(report.find("warning: no setup program"), std::string::npos) << report;
+  EXPECT_NE(report.find("files, no problems, 1 warning\n"), std::string::npos) << report;
+}
 
 }  // namespace
 }  // namespace tlx::tlxpack

@@ -99,7 +99,10 @@ void WriteRecordDatabase(const std::string& path, uint32_t count, uint32_t recor
   builder.Finish();
 }
 
-// The shipped configuration: the 1375-byte record and its eight texts.
+}  // namespace
+
+// The shipped configuration: the 1375-byte record and its eight texts, 1407 bytes in all, the size
+// the settings step keeps (a longer file would lose the end of its texts there).
 void WriteConfiguration(const std::string& path) {
   config::ConfigRecord record;
   record.SetOptionBits(config::opt::kScaling | config::opt::kAutoSave | config::opt::kNsiNameInSearch);
@@ -112,7 +115,7 @@ void WriteConfiguration(const std::string& path) {
   record.SetU32(config::cfg::kFixed197, 31);
   record.SetU8(config::cfg::kFixed250, 5);
   static constexpr std::array<std::string_view, config::kConfigTextCount> kTexts = {
-      "ТОВ «Будівельна компанія»", "м. Київ", "Директор", "Головний інженер", "Кошторисник", "UAH", "", "3.2.0"};
+      "ТОВ «ТЛК»", "Київ", "", "", "", "UAH", "", ""};
   std::string bytes(reinterpret_cast<const char*>(record.Bytes().data()), config::kConfigRecordSize);
   for (std::string_view text : kTexts) {
     const std::string stored = Cp1251(text);
@@ -120,8 +123,15 @@ void WriteConfiguration(const std::string& path) {
     bytes += static_cast<char>(stored.size() >> 8);
     bytes += stored;
   }
+  if (bytes.size() != config::kSettingsFileSize) throw std::logic_error("the sample configuration is not 1407 bytes");
   WriteFile(path, bytes);
 }
+
+void WriteUserFile(const std::string& path, bool russian) {
+  WriteRecordDatabase(path, kUserFileLogicalFiles, 2, russian ? 301 : 201, russian);
+}
+
+namespace {
 
 // The suite's aliases: one record per alias, NAME#@\path[#@\second path].
 void WriteAliases(const std::string& path) {

@@ -12,4 +12,12 @@ namespace tlx::mksample {
 // the stand-in was missing. Raises the file layer's ZError or std::runtime_error on failures.
 bool WriteSamplePayload(const std::string& folder, const std::string& tlx_exe);
 
+// The sample's shipped configuration Cfg.tlx (1407 bytes: the record and texts the settings step
+// keeps whole), written to `path`.
+void WriteConfiguration(const std::string& path);
+
+// A user reference-data file of the language (the sample's userukr.nsi or userrus.nsi: a compound
+// file of 256 logical files), written to `path`.
+void WriteUserFile(const std::string& path, bool russian);
+
 }  // namespace tlx::mksample

@@ -2,18 +2,27 @@
 #include "tools/tlxpack/build.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
+#include "package/install/reference_sources.h"
+#include "package/target/folder_tables.h"
 #include "package/writer/distribution_writer.h"
 #include "package/volumes/sha256_sums.h"
 #include "package/volumes/volume_blocks.h"
 #include "package/volumes/volume_set.h"
 #include "platform/file.h"
+#include "platform/error.h"
 #include "platform/fs.h"
+#include "platform/text.h"
+#include "tools/tlxpack/error_text.h"
 #include "tools/tlxpack/install_buffer.h"
 #include "tools/tlxpack/measure.h"
 #include "tools/tlxpack/payload.h"
+#include "tools/tlxpack/pe_image.h"
 #include "tools/tlxpack/progress.h"
 #include "tools/tlxpack/scratch_folder.h"
 #include "tools/tlxpack/signing.h"
@@ -57,17 +66,134 @@ void SignPayloadPrograms(PayloadPlan& plan, const SigningOptions& signing, const
   }
 }
 
-// The SHA256SUMS text: every volume in number order, then `kssum`.
-std::string Sha256SumsText(const VolumeLayout& layout, const std::vector<PackedVolume>& packed, const std::string& table) {
-  std::vector<package::Sha256Entry> entries;
-  for (size_t i = 0; i < layout.volumes.size(); ++i) {
-    entries.push_back({package::VolumeName(layout.volumes[i].number), packed[i].sha256});
+// The files of the payload at the place of `source` in the installed tree (one per variant for an
+// alternative).
+std::vector<const PayloadFile*> SourcesOf(const PayloadPlan& plan, const package::ReferenceSource& source) {
+  std::vector<const PayloadFile*> files;
+  const std::string wanted = platform::UpperUtf8(source.name);
+  for (const InstallUnit& unit : plan.groups[source.group]) {
+    if (unit.files.empty() || unit.files[0].folder != source.folder || platform::UpperUtf8(unit.files[0].name) != wanted) {
+      continue;
+    }
+    for (const PayloadFile& file : unit.files) {
+      const bool seen = std::any_of(files.begin(), files.end(), [&](const PayloadFile* f) { return f->source == file.source; });
+      if (!seen) files.push_back(&file);
+    }
   }
+  return files;
+}
+
+// The payload's user reference-data files and suite configuration read as the settings step reads
+// them, with the installer's own functions; one line per file it would fail on.
+std::vector<std::string> SettingsSourceProblems(const PayloadPlan& plan, const std::string& work_folder) {
+  std::vector<std::string> problems;
+  for (const package::ReferenceSource& source : package::ReferenceSources()) {
+    if (source.use == package::ReferenceSource::Use::kCopied) continue;
+    for (const PayloadFile* file : SourcesOf(plan, source)) {
+      const std::string problem = package::ReferenceSourceProblem(source.use, file->source, work_folder);
+      if (!problem.empty()) problems.push_back(file->source + ": the settings step of the installation cannot take it: " + problem);
+    }
+  }
+  return problems;
+}
+
+// An installation's error text with the payload file it concerns named in front: the first file of
+// the plan whose installed path (or reference copy) the text names.
+std::string NamingPayloadFile(const std::string& text, const PayloadPlan& plan) {
+  const std::string upper = platform::UpperUtf8(text);
+  auto names = [&](const std::string& installed) {
+    const std::string wanted = platform::UpperUtf8(installed);
+    for (size_t at = upper.find(wanted); at != std::string::npos; at = upper.find(wanted, at + 1)) {
+      const size_t end = at + wanted.size();
+      if (end == upper.size() || std::string_view(" \"']:,;").find(upper[end]) != std::string_view::npos) return true;
+    }
+    return false;
+  };
+  for (int group = 0; group < package::kVolumeGroups; ++group) {
+    const package::GroupFolders folders = package::FoldersOfGroup(group);
+    for (const InstallUnit& unit : plan.groups[group]) {
+      for (const PayloadFile& file : unit.files) {
+        const std::string folder = std::string(folders.language) + std::string(folders.folders[file.folder - 1]);
+        const std::string etalon = std::string(folders.language) +
+                                   std::string(package::kLanguageSubfolders[package::kReferenceFolder - 1]);
+        if (names(folder + "\\" + file.name) || (group != 0 && names(etalon + "\\" + file.name))) {
+          return file.source + ": " + text;
+        }
+      }
+    }
+  }
+  return text;
+}
+
+// The SHA256SUMS text, every name as seen from the distribution's folder: the files there (the
+// setup program, its configuration file), then `kssum` and every volume in number order below
+// "Setup/", so that `sha256sum -c Setup/SHA256SUMS` run in the distribution's folder checks them all.
+std::string Sha256SumsText(const std::vector<std::pair<std::string, std::string>>& root_files,
+                           const VolumeLayout& layout, const std::vector<PackedVolume>& packed, const std::string& table) {
+  std::vector<package::Sha256Entry> entries;
+  for (const auto& [name, path] : root_files) entries.push_back({name, package::FileSha256(path)});
   const std::optional<platform::Sha256Digest> table_digest =
       platform::Sha256Of({reinterpret_cast<const uint8_t*>(table.data()), table.size()});
   if (!table_digest) throw std::runtime_error("this system offers no SHA-256");
-  entries.push_back({package::kChecksumTableName, *table_digest});
+  const std::string setup = package::kSetupFolderInList;
+  entries.push_back({setup + package::kChecksumTableName, *table_digest});
+  for (size_t i = 0; i < layout.volumes.size(); ++i) {
+    entries.push_back({setup + package::VolumeName(layout.volumes[i].number), packed[i].sha256});
+  }
   return package::FormatSha256Sums(entries);
+}
+
+// The new distribution is written into a folder of its own inside the destination, measured there,
+// and moved into place only then: a build that fails leaves the destination as it was (a
+// destination it had to make is removed again).
+class StagedDistribution {
+ public:
+  explicit StagedDistribution(const std::string& destination) : destination_(destination) {
+    made_destination_ = !platform::FolderExists(destination);
+    if (!platform::CreateFolderTree(destination)) throw std::runtime_error(destination + ": cannot be created");
+    stage_.emplace(destination, ".tlxpack-new-");
+    if (!platform::CreateFolder(stage_->Path(kSetupFolderName))) {
+      throw std::runtime_error(stage_->Path(kSetupFolderName) + ": cannot be created");
+    }
+  }
+  ~StagedDistribution() {
+    stage_.reset();
+    if (made_destination_ && !committed_) platform::RemoveFolder(destination_);
+  }
+  StagedDistribution(const StagedDistribution&) = delete;
+  StagedDistribution& operator=(const StagedDistribution&) = delete;
+
+  const std::string& path() const { return stage_->path(); }
+
+  // Moves the staged files (names relative to the distribution's folder, "Setup/..." for those of
+  // Setup) into the destination, after the old volumes and lists of its Setup folder are removed.
+  void Commit(const std::vector<std::string>& files) {
+    const std::string setup_folder = JoinPath(destination_, kSetupFolderName);
+    if (!platform::CreateFolderTree(setup_folder)) throw std::runtime_error(setup_folder + ": cannot be created");
+    RemoveOldVolumes(setup_folder);
+    for (const std::string& file : files) {
+      const std::string target = JoinPath(destination_, file);
+      if (!platform::MoveFile(JoinPath(path(), file), target, true)) {
+        throw std::runtime_error(target + ": cannot be written (" + platform::SystemMessage(platform::LastError()) + ")");
+      }
+    }
+    committed_ = true;
+  }
+
+ private:
+  std::string destination_;
+  bool made_destination_ = false;
+  bool committed_ = false;
+  std::optional<ScratchFolder> stage_;
+};
+
+constexpr char kNoSetupProgram[] =
+    "no setup program given (--setup): the distribution holds no program to start the installation with";
+
+[[noreturn]] void ThrowProblems(const std::vector<std::string>& problems) {
+  std::string text;
+  for (const std::string& problem : problems) text += (text.empty() ? "" : "\n") + problem;
+  throw std::runtime_error(text);
 }
 
 }  // namespace
@@ -94,17 +220,37 @@ BuildResult BuildDistribution(const BuildOptions& options) {
   progress.SetStage("reading");
   const std::string destination = AbsolutePath(options.destination);
   PayloadPlan plan = ReadPayload(options.payload);
-  // A group too large for its buffer is refused by the sizes alone, before any file is read.
-  for (int group = 0; group < package::kVolumeGroups; ++group) CheckInstallBufferRoom(group, plan.groups[group]);
 
-  // Every fault of the payload is refused before the first byte goes into the distribution: the
-  // buffers are made in the working folder first, and they decide the volumes.
-  if (!options.setup_program.empty()) RequireRegularFile(options.setup_program, "the setup program");
+  // Every fault of the payload and of the files named beside it is found, and all of them are
+  // refused together, before the first byte goes into the distribution.
+  std::vector<std::string> problems = std::move(plan.problems);
+  auto check = [&](const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const std::runtime_error& error) {
+      problems.push_back(error.what());
+    }
+  };
+  // A group too large for its buffer is refused by the sizes alone, before any file is read.
+  for (int group = 0; group < package::kVolumeGroups; ++group) check([&] { CheckInstallBufferRoom(group, plan.groups[group]); });
+  if (!options.setup_program.empty()) {
+    check([&] {
+      RequireRegularFile(options.setup_program, "the setup program");
+      if (const std::string why = SetupProgramProblem(options.setup_program); !why.empty()) {
+        throw std::runtime_error(options.setup_program + ": the setup program is " + why);
+      }
+    });
+  }
   if (options.signing.enabled()) {
-    RequireRegularFile(options.signing.pkcs12, "the certificate file");
-    if (!options.signing.password_file.empty()) RequireRegularFile(options.signing.password_file, "the password file");
+    check([&] { RequireRegularFile(options.signing.pkcs12, "the certificate file"); });
+    if (!options.signing.password_file.empty()) {
+      check([&] { RequireRegularFile(options.signing.password_file, "the password file"); });
+    }
   }
   ScratchFolder scratch;
+  for (std::string& problem : SettingsSourceProblems(plan, scratch.path())) problems.push_back(std::move(problem));
+  if (!problems.empty()) ThrowProblems(problems);
+
   // Programs are signed in the working folder first, so a refused certificate writes nothing.
   std::string setup_source = options.setup_program;
   if (options.signing.enabled()) {
@@ -143,23 +289,25 @@ BuildResult BuildDistribution(const BuildOptions& options) {
   }
   progress.SetTotals(plan.file_count, volumes.volumes.size(), plan.byte_count);
 
-  const std::string setup_folder = JoinPath(destination, kSetupFolderName);
-  if (!platform::CreateFolderTree(setup_folder)) throw std::runtime_error(setup_folder + ": cannot be created");
-  RemoveOldVolumes(setup_folder);
+  StagedDistribution stage(destination);
+  const std::string setup_folder = JoinPath(stage.path(), kSetupFolderName);
+  std::vector<std::string> files;  // relative to the distribution's folder
   progress.SetStage("packing");
   const unsigned jobs = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   const std::vector<PackedVolume> packed =
       PackVolumes(volumes, buffers, JoinPath(setup_folder, ""), jobs, progress,
                   options.pack_piece != 0 ? options.pack_piece : kDefaultPackPiece);
+  std::vector<std::pair<std::string, std::string>> root_files;  // name, staged path
   if (!options.setup_program.empty()) {
-    const std::string target = JoinPath(destination, FileNameOf(options.setup_program));
+    const std::string name = FileNameOf(options.setup_program);
+    const std::string target = JoinPath(stage.path(), name);
     if (!platform::CopyFile(setup_source, target, false)) {
       throw std::runtime_error(options.setup_program + ": cannot be copied to " + target);
     }
+    root_files.emplace_back(name, target);
   }
   const std::string table = ChecksumTable(volumes, packed);
   package::WriteWholeFile(JoinPath(setup_folder, package::kChecksumTableName), table);
-  package::WriteWholeFile(JoinPath(setup_folder, package::kSha256SumsName), Sha256SumsText(volumes, packed, table));
 
   progress.SetStage("measuring");
   BuildResult result;
@@ -167,11 +315,26 @@ BuildResult BuildDistribution(const BuildOptions& options) {
   result.volumes = volumes.volumes.size();
   result.payload_bytes = plan.byte_count;
   result.packed_bytes = progress.PackedBytes();
-  result.required_space = MeasureRequiredSpace(destination, scratch.path(), jobs, options.measuring_program);
+  try {
+    result.required_space = MeasureRequiredSpace(stage.path(), scratch.path(), jobs, options.measuring_program);
+  } catch (const std::exception& error) {
+    throw std::runtime_error(NamingPayloadFile(ErrorText(error), plan));
+  }
   uint8_t space[8];
   for (int b = 0; b < 8; ++b) space[b] = static_cast<uint8_t>(result.required_space >> (8 * b));
-  package::WriteWholeFile(JoinPath(destination, kSetupConfigName),
-                          std::string_view(reinterpret_cast<const char*>(space), sizeof space));
+  const std::string config = JoinPath(stage.path(), kSetupConfigName);
+  package::WriteWholeFile(config, std::string_view(reinterpret_cast<const char*>(space), sizeof space));
+  root_files.emplace_back(kSetupConfigName, config);
+  package::WriteWholeFile(JoinPath(setup_folder, package::kSha256SumsName),
+                          Sha256SumsText(root_files, volumes, packed, table));
+
+  for (const auto& [name, path] : root_files) files.push_back(name);
+  const std::string setup_prefix = std::string(kSetupFolderName) + "/";
+  files.push_back(setup_prefix + package::kChecksumTableName);
+  for (const VolumePlan& volume : volumes.volumes) files.push_back(setup_prefix + package::VolumeName(volume.number));
+  files.push_back(setup_prefix + package::kSha256SumsName);
+  stage.Commit(files);
+  if (options.setup_program.empty()) result.warnings.push_back(kNoSetupProgram);
   progress.Finish(options.destination);
   return result;
 }

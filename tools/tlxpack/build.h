@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tools/tlxpack/signing.h"
 
@@ -37,15 +38,22 @@ struct BuildResult {
   uint64_t payload_bytes = 0;
   uint64_t packed_bytes = 0;
   uint64_t required_space = 0;  // written into the setup configuration file
+  std::vector<std::string> warnings;  // what was built but needs saying (no setup program, ...)
 };
 
-// Builds the distribution: Setup with the volumes, `kssum` and SHA256SUMS (every volume and `kssum`),
-// the setup program and the setup configuration file. With signing, the payload's programs (".exe"
-// and ".dll" files with PE headers) are signed before they are packed and the setup program as it is
-// copied, before the checksums are written. Every fault of the payload is found before anything is
-// written; without signing the same payload always gives the same bytes. Old volumes and lists of an
-// earlier build in Setup are removed.
-// Throws std::runtime_error (or the file layer's ZError) naming the file and the fault.
+// Builds the distribution: Setup with the volumes, `kssum` and SHA256SUMS (the setup program, the
+// setup configuration file, `kssum` and every volume, named from the distribution's folder), the
+// setup program and the setup configuration file. With signing, the payload's programs (".exe" and
+// ".dll" files with PE headers) are signed before they are packed and the setup program as it is
+// copied, before the checksums are written. Every fault of the payload, of the setup program (not a
+// Windows program for x86 or x64) and of the other files named is found, and all are refused together
+// (one line each), before anything is written; the user reference-data files and Cfg.tlx are read as
+// the installation's settings step reads them. The distribution is written beside the destination's
+// files and measured by installing it as the setup program does, settings step included; only then
+// does it replace the old volumes and lists in Setup, so a build that fails leaves the destination
+// as it was. Without signing the same payload always gives the same bytes.
+// Throws std::runtime_error (or the file layer's ZError) naming the file and the fault, one line per
+// fault; a failure of the measuring installation names the payload file it concerns when it can.
 BuildResult BuildDistribution(const BuildOptions& options);
 
 // "4M", "512K", "1G" or a plain number of bytes; nullopt-like 0 on bad syntax.

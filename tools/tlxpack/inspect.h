@@ -5,6 +5,7 @@
 // Problems are collected with the volume or manifest line they concern.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "package/install/medium_check.h"
 
@@ -15,10 +16,29 @@ namespace tlx::tlxpack {
 // folder) escapes.
 package::MediumReport InspectDistribution(const std::string& distribution);
 
-// One line per stored file: group, logical file, folder, name, variant ("all", "0", "1"), size.
-std::string ListingText(const package::MediumReport& inspection);
+// A Windows program in the distribution's folder: the setup program (or, with several, one of them).
+struct DistributionProgram {
+  std::string name;
+  std::string version;  // the version resource's file version ("3.2.0.0"); empty without one
+};
 
-// One line per problem, then a closing line with the counts.
-std::string VerifyReport(const package::MediumReport& inspection, const std::string& distribution);
+// The Windows programs (PE images, not DLLs) named ".exe" in the distribution's folder, by name.
+std::vector<DistributionProgram> DistributionPrograms(const std::string& distribution);
+
+inline constexpr char kNoSetupProgramWarning[] =
+    "no setup program: the distribution's folder holds no Windows program to start the installation with";
+
+// What does not stop an installation from the distribution but needs saying: no setup program.
+std::vector<std::string> DistributionWarnings(const std::vector<DistributionProgram>& programs);
+
+// The setup program's line ("setup program: setup.exe, version 3.2.0.0" or "setup program: none"),
+// then one line per stored file: group, logical file, folder, name, variant ("all", "0", "1"), size.
+std::string ListingText(const package::MediumReport& inspection, const std::vector<DistributionProgram>& programs);
+
+// One line per problem and per warning ("warning: ..."), then a closing line with the counts;
+// `signature_problems` (signatures that do not verify) count among the problems, so that the
+// closing line and the exit code agree.
+std::string VerifyReport(const package::MediumReport& inspection, const std::string& distribution,
+                         const std::vector<std::string>& warnings = {}, size_t signature_problems = 0);
 
 }  // namespace tlx::tlxpack

@@ -3,13 +3,24 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "config/config_record.h"
 #include "package/install/install_package.h"
 #include "platform/config.h"
 #include "platform/fs.h"
+#include "store/config_file.h"
+#include "store/settings.h"
+#include "store/settings_window.h"
 
 namespace tlx::tlxpack {
 
 namespace {
+
+// The screen the settings window is laid out for when nobody sees it (the unattended installer's
+// answers start from the same).
+constexpr struct {
+  int width;
+  int height;
+} kSettingsScreen{1024, 768};
 
 // The install step's view when nobody watches: every bar and list goes nowhere.
 class SilentView : public package::InstallView {
@@ -83,9 +94,23 @@ std::vector<std::string> InstallDistribution(const std::string& distribution, co
   settings.StartDir = distribution;
   SilentView view;
   package::SizeMeasure none;
-  const bool installed = package::InstallPackage(settings, view, measure != nullptr ? *measure : none);
-  if (installed) return {};
-  return view.errors.empty() ? std::vector<std::string>{"the install step failed"} : view.errors;
+  package::SizeMeasure& measured = measure != nullptr ? *measure : none;
+  if (!package::InstallPackage(settings, view, measured)) {
+    return view.errors.empty() ? std::vector<std::string>{"the install step failed"} : view.errors;
+  }
+  // The settings step with the settings window's own choices, and the suite's first reading of the
+  // configuration it wrote; the process-wide record is the builder's again afterwards.
+  const config::ConfigRecord saved = config::Config();
+  struct Restore {
+    const config::ConfigRecord& saved;
+    ~Restore() { config::Config() = saved; }
+  } restore{saved};
+  config::Config().Clear();  // as in the setup program, which starts with the record zero-filled
+  store::ApplySettings(root.path(), variant, store::TNstr(kSettingsScreen.width, kSettingsScreen.height),
+                       store::LocalNowDays());
+  store::LoadConfig(root.path() + "\\Cfg\\");
+  package::MeasureTarget(root.path(), measured);
+  return {};
 }
 
 }  // namespace tlx::tlxpack

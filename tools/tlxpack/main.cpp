@@ -1,5 +1,6 @@
 // tlxpack: builds, verifies, lists and installs distributions of the suite; `tlxpack --help` and
 // tools/tlxpack/help.cpp tell its commands.
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string>
@@ -71,7 +72,8 @@ int Build(const std::vector<std::string>& args) {
   }
   options.progress = tlx::platform::IsTerminal(StdStream::Out);
   options.measuring_program = tlx::platform::ProgramPath();
-  tlx::tlxpack::BuildDistribution(options);
+  const tlx::tlxpack::BuildResult result = tlx::tlxpack::BuildDistribution(options);
+  for (const std::string& warning : result.warnings) WriteStd(StdStream::Err, "tlxpack: warning: " + warning + "\n");
   return 0;
 }
 
@@ -133,16 +135,19 @@ int Run(const std::vector<std::string>& args) {
     if (folders.size() != 1) return Usage(command + " needs one distribution folder");
     if (!ca_file.empty()) tlx::tlxpack::RequireRegularFile(ca_file, "the certificate authorities' file");
     const tlx::package::MediumReport inspection = tlx::tlxpack::InspectDistribution(folders[0]);
+    const std::vector<tlx::tlxpack::DistributionProgram> programs = tlx::tlxpack::DistributionPrograms(folders[0]);
+    const std::vector<std::string> warnings = tlx::tlxpack::DistributionWarnings(programs);
     if (command == "list") {
-      WriteStd(StdStream::Out, tlx::tlxpack::ListingText(inspection));
+      WriteStd(StdStream::Out, tlx::tlxpack::ListingText(inspection, programs));
       // What could not be listed, and why.
       for (const auto& problem : inspection.problems) WriteStd(StdStream::Err, problem.text + "\n");
+      for (const auto& warning : warnings) WriteStd(StdStream::Err, "warning: " + warning + "\n");
       return inspection.problems.empty() ? 0 : 1;
     }
-    bool bad_signature = false;
-    WriteStd(StdStream::Out, tlx::tlxpack::SignatureReport(folders[0], ca_file, &bad_signature) +
-                                 tlx::tlxpack::VerifyReport(inspection, folders[0]));
-    return inspection.problems.empty() && !bad_signature ? 0 : 1;
+    size_t bad_signatures = 0;
+    const std::string signatures = tlx::tlxpack::SignatureReport(folders[0], ca_file, &bad_signatures);
+    WriteStd(StdStream::Out, signatures + tlx::tlxpack::VerifyReport(inspection, folders[0], warnings, bad_signatures));
+    return inspection.problems.empty() && bad_signatures == 0 ? 0 : 1;
   }
   return Usage("unknown command " + command);
 }
@@ -159,7 +164,15 @@ int main(int argc, char** argv) {
   try {
     return Run(tlx::platform::CommandLineArguments(argc, argv));
   } catch (const std::exception& e) {
-    WriteStd(StdStream::Err, "tlxpack: " + tlx::tlxpack::ErrorText(e) + "\n");
+    // One line per problem found.
+    std::string text = tlx::tlxpack::ErrorText(e);
+    std::string lines;
+    for (size_t start = 0; start <= text.size();) {
+      const size_t end = std::min(text.find('\n', start), text.size());
+      lines += "tlxpack: " + text.substr(start, end - start) + "\n";
+      start = end + 1;
+    }
+    WriteStd(StdStream::Err, lines);
     return 1;
   }
 }

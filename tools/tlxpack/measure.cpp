@@ -14,18 +14,19 @@
 #include "platform/config.h"
 #include "platform/error.h"
 #include "platform/fs.h"
+#include "tools/tlxpack/error_text.h"
 #include "tools/tlxpack/install.h"
 
 namespace tlx::tlxpack {
 
 namespace {
 
-std::string FailureText(const std::string& distribution, int variant, const std::vector<std::string>& errors) {
+std::string FailureText(int variant, const std::vector<std::string>& errors) {
   std::string lines;
   for (const std::string& line : errors) {
     if (!line.empty()) lines += "\n  " + line;
   }
-  return distribution + ": the measuring installation of variant " + std::to_string(variant) + " failed:" + lines;
+  return "the measuring installation of variant " + std::to_string(variant) + " failed:" + lines;
 }
 
 // Removes the measuring installation's folder whatever happened in it.
@@ -41,12 +42,11 @@ uint64_t MeasureHere(const std::string& distribution, const std::string& folder,
   std::vector<std::string> errors;
   try {
     errors = InstallDistribution(distribution, folder, variant, &measure);
-  } catch (...) {
-    RemoveMeasureFolder(folder);
-    throw;
+  } catch (const std::exception& error) {
+    errors.push_back(ErrorText(error));  // the installer's own message
   }
   RemoveMeasureFolder(folder);
-  if (!errors.empty()) throw std::runtime_error(FailureText(distribution, variant, errors));
+  if (!errors.empty()) throw std::runtime_error(FailureText(variant, errors));
   return measure.PeakSize;
 }
 
@@ -79,7 +79,7 @@ uint64_t MeasureByProgram(const std::string& program, const std::string& distrib
     }
   }
   if (result->exit_code == 0) lines.push_back("no peak size printed");
-  throw std::runtime_error(FailureText(distribution, variant, lines));
+  throw std::runtime_error(FailureText(variant, lines));
 }
 
 }  // namespace

@@ -13,9 +13,8 @@ namespace tlx::tlxpack {
 // `jobs` >= 2 and a `measuring_program` (a tlxpack executable), the two installations run side by
 // side, each as `measuring_program install DIST FOLDER --variant N --measure` (the install step
 // works with process-wide state: current folder, drive map); otherwise one after the other in this
-// process. The result is the same either way. Throws std::runtime_error listing the bad volumes
-// when an installation fails, and passes on the install step's ZErrors (in this process) or names
-// what the measuring program said.
+// process. The result is the same either way. Throws std::runtime_error naming the variant and
+// what its installation said (the bad volumes, or the installer's message) when one fails.
 uint64_t MeasureRequiredSpace(const std::string& distribution, const std::string& work_folder, unsigned jobs = 1,
                               const std::string& measuring_program = {});
 

@@ -1,5 +1,6 @@
 #include "tools/tlxpack/paths.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/fs.h"
@@ -11,7 +12,10 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 }  // namespace
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
-  return folder.empty() || IsSeparator(folder.back()) ? folder + name : folder + "/" + name;
+  const char separator = folder.find('/') == std::string::npos && folder.find('\\') != std::string::npos ? '\\' : '/';
+  std::string tail = name;
+  if (separator == '\\') std::replace(tail.begin(), tail.end(), '/', '\\');
+  return folder.empty() || IsSeparator(folder.back()) ? folder + tail : folder + separator + tail;
 }
 
 std::string FileNameOf(const std::string& path) {

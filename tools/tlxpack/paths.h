@@ -1,5 +1,6 @@
 // Paths as the builder handles them: native ("/srv/payload"), drive ("c:\payload") or relative,
-// joined with "/" (which both systems accept) unless the folder already ends in a separator.
+// joined with the separator the folder already uses ("\" for a folder written with "\" only, else
+// "/", which both systems accept), so that a path in a message has one kind of separator.
 #pragma once
 #include <string>
 

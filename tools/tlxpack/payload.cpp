@@ -41,10 +41,6 @@ struct Target {
   std::string Key() const { return std::to_string(group) + "/" + std::to_string(folder) + "/" + platform::UpperUtf8(name); }
 };
 
-[[noreturn]] void Fail(const std::string& where, const std::string& what) {
-  throw std::runtime_error(where + ": " + what);
-}
-
 bool SameName(std::string_view a, std::string_view b) { return platform::UpperUtf8(a) == platform::UpperUtf8(b); }
 
 // 1-based number of `name` in `table` (names stored with a leading backslash), 0 when absent.
@@ -95,24 +91,17 @@ bool IsVariantOneFolder(int group, uint32_t folder) {
 
 // The payload is packed as it lies: a link would pack whatever it leads to (a device reads as an
 // empty file, a file elsewhere changes under the builder) and a device, FIFO or socket holds no
-// bytes of its own. Each is refused by name.
-void RequirePlainEntry(const std::string& path, const platform::FolderEntry& entry) {
+// bytes of its own. Why the entry is refused, or empty.
+std::string PlainEntryProblem(const std::string& path, const platform::FolderEntry& entry) {
   if ((entry.attributes & platform::attr::kReparsePoint) != 0) {
-    Fail(path, "a symbolic link (or junction); the payload takes regular files and folders only");
+    return "a symbolic link (or junction); the payload takes regular files and folders only";
   }
   const platform::FileKind kind = platform::KindOf(path);
   if (kind == platform::FileKind::kSpecial) {
-    Fail(path, "not a regular file (a device, FIFO or socket); the payload takes regular files and folders only");
+    return "not a regular file (a device, FIFO or socket); the payload takes regular files and folders only";
   }
-  if (kind == platform::FileKind::kMissing) Fail(path, "vanished while the payload was read");
-}
-
-std::vector<platform::FolderEntry> List(const std::string& folder) {
-  auto entries = platform::ListFolder(folder, "*");
-  if (!entries) Fail(folder, "cannot be listed");
-  std::erase_if(*entries, [](const platform::FolderEntry& e) { return e.name == "." || e.name == ".."; });
-  for (const platform::FolderEntry& entry : *entries) RequirePlainEntry(JoinPath(folder, entry.name), entry);
-  return *entries;
+  if (kind == platform::FileKind::kMissing) return "vanished while the payload was read";
+  return {};
 }
 
 // The description is a short text read whole.
@@ -120,14 +109,15 @@ constexpr uint64_t kMaxDescriptionSize = 1u << 20;
 
 bool IsFolder(const platform::FolderEntry& entry) { return (entry.attributes & platform::attr::kDirectory) != 0; }
 
-char LastByte(const std::string& path, uint64_t size) {
-  if (size == 0) return 0;
+// The last byte of a file of `size` bytes; nullopt when it cannot be read.
+std::optional<char> LastByte(const std::string& path, uint64_t size) {
+  if (size == 0) return char{0};
   platform::File file = platform::File::Open(path, {});
   char byte = 0;
   uint32_t done = 0;
   if (!file.valid() || !file.Seek(static_cast<int64_t>(size - 1), platform::Origin::Begin) ||
       !file.Read(&byte, 1, &done) || done != 1) {
-    Fail(path, "cannot be read");
+    return std::nullopt;
   }
   return byte;
 }
@@ -142,10 +132,16 @@ class PayloadReader {
       const std::string path = JoinPath(root_, entry.name);
       if (!IsFolder(entry)) {
         if (!SameName(entry.name, kDescriptionName)) {
-          Fail(path, "a file outside the product folders (only " + std::string(kDescriptionName) + " may lie here)");
+          Problem(path, "a file outside the product folders (only " + std::string(kDescriptionName) + " may lie here)");
+        } else if (entry.size > kMaxDescriptionSize) {
+          Problem(path, "too large for a description (at most 1 MiB)");
+        } else {
+          try {
+            description = ParseDescription(package::ReadWholeFile(path), path);
+          } catch (const std::runtime_error& error) {
+            problems_.push_back(error.what());
+          }
         }
-        if (entry.size > kMaxDescriptionSize) Fail(path, "too large for a description (at most 1 MiB)");
-        description = ParseDescription(package::ReadWholeFile(path), path);
         continue;
       }
       if (uint32_t folder = FindFolder(package::kCommonFolders.data(), package::kCommonFolders.size(), entry.name)) {
@@ -153,36 +149,66 @@ class PayloadReader {
       } else if (int group = FindLanguage(entry.name)) {
         ReadLanguageFolder(path, entry.name, group);
       } else {
-        Fail(path, "not a folder of the product tree (Base, Cfg, Doc, Exe, Ukr, Rus)");
+        Problem(path, "not a folder of the product tree (Base, Cfg, Doc, Exe, Ukr, Rus)");
       }
     }
     ApplyDescription(description);
-    return Plan(description);
+    PayloadPlan plan = Plan(description);
+    plan.problems = std::move(problems_);
+    return plan;
   }
 
  private:
-  void Claim(const std::string& key, const std::string& path) {
+  void Problem(const std::string& where, const std::string& what) { problems_.push_back(where + ": " + what); }
+
+  // The entries of `folder` that can be packed; the others are problems.
+  std::vector<platform::FolderEntry> List(const std::string& folder) {
+    auto entries = platform::ListFolder(folder, "*");
+    if (!entries) {
+      Problem(folder, "cannot be listed");
+      return {};
+    }
+    std::erase_if(*entries, [](const platform::FolderEntry& e) { return e.name == "." || e.name == ".."; });
+    std::erase_if(*entries, [&](const platform::FolderEntry& entry) {
+      const std::string path = JoinPath(folder, entry.name);
+      const std::string problem = PlainEntryProblem(path, entry);
+      if (!problem.empty()) Problem(path, problem);
+      return !problem.empty();
+    });
+    return *entries;
+  }
+
+  // False (a problem) when another folder of the payload already stands for the same product folder.
+  bool Claim(const std::string& key, const std::string& path) {
     auto [it, fresh] = folders_seen_.emplace(key, path);
-    if (!fresh) Fail(path, "the same product folder as " + it->second);
+    if (!fresh) Problem(path, "the same product folder as " + it->second);
+    return fresh;
   }
 
   void ReadLanguageFolder(const std::string& path, const std::string& shown, int group) {
-    Claim("L" + std::to_string(group), path);
+    if (!Claim("L" + std::to_string(group), path)) return;
     for (const platform::FolderEntry& entry : List(path)) {
       const std::string sub = JoinPath(path, entry.name);
       const uint32_t folder =
           FindFolder(package::kLanguageSubfolders.data(), package::kLanguageSubfolders.size(), entry.name);
-      if (!IsFolder(entry)) Fail(sub, "a file outside the working folders of " + shown);
-      if (folder == 0) Fail(sub, "not a working folder of the product tree");
-      ReadWorkingFolder(sub, shown + "/" + entry.name, group, folder);
+      if (!IsFolder(entry)) {
+        Problem(sub, "a file outside the working folders of " + shown);
+      } else if (folder == 0) {
+        Problem(sub, "not a working folder of the product tree");
+      } else {
+        ReadWorkingFolder(sub, shown + "/" + entry.name, group, folder);
+      }
     }
   }
 
   void ReadWorkingFolder(const std::string& path, const std::string& shown, int group, uint32_t folder) {
-    Claim(std::to_string(group) + "/" + std::to_string(folder), path);
+    if (!Claim(std::to_string(group) + "/" + std::to_string(folder), path)) return;
     for (const platform::FolderEntry& entry : List(path)) {
       const std::string file = JoinPath(path, entry.name);
-      if (IsFolder(entry)) Fail(file, "a subfolder of a working folder cannot be installed");
+      if (IsFolder(entry)) {
+        Problem(file, "a subfolder of a working folder cannot be installed");
+        continue;
+      }
       Entry e;
       e.display = shown + "/" + entry.name;
       e.group = group;
@@ -190,11 +216,19 @@ class PayloadReader {
       e.name = entry.name;
       e.path = file;
       e.size = entry.size;
-      e.last_byte = e.size == 1 ? LastByte(file, e.size) : 0;
+      if (e.size == 1) {
+        const std::optional<char> last = LastByte(file, e.size);
+        if (!last) {
+          Problem(file, "cannot be read");
+          continue;
+        }
+        e.last_byte = *last;
+      }
       if (IsVariantOneFolder(group, folder)) e.variant = 1;
       const std::string key = Target{group, folder, entry.name}.Key();
       if (auto [it, fresh] = by_key_.emplace(key, entries_.size()); !fresh) {
-        Fail(file, "differs from " + entries_[it->second].path + " only in letter case");
+        Problem(file, "differs from " + entries_[it->second].path + " only in letter case");
+        continue;
       }
       entries_.push_back(std::move(e));
     }
@@ -207,51 +241,67 @@ class PayloadReader {
     return it == by_key_.end() ? nullptr : &entries_[it->second];
   }
 
-  Entry& Require(const std::string& path, const std::string& role) {
+  // The entry `path` names; nullptr (a problem) when there is none.
+  Entry* Require(const std::string& path, const std::string& role) {
     Entry* entry = Find(path);
-    if (entry == nullptr) Fail(description_path_ + ": " + role + " \"" + path + "\"", "no such file in the payload");
-    return *entry;
+    if (entry == nullptr) Problem(description_path_ + ": " + role + " \"" + path + "\"", "no such file in the payload");
+    return entry;
   }
 
   void ApplyDescription(const Description& description) {
     description_path_ = JoinPath(root_, kDescriptionName);
     for (const VariantFile& file : description.variant_files) {
-      Entry& entry = Require(file.path, "file");
-      if (entry.variant && *entry.variant != file.variant) {
-        Fail(entry.path, "lies in LPD, which only variant 1 has; it cannot be given variant " + std::to_string(file.variant));
+      Entry* entry = Require(file.path, "file");
+      if (entry == nullptr) continue;
+      if (entry->variant && *entry->variant != file.variant) {
+        Problem(entry->path,
+                "lies in LPD, which only variant 1 has; it cannot be given variant " + std::to_string(file.variant));
+        continue;
       }
-      entry.variant = file.variant;
+      entry->variant = file.variant;
     }
     for (const Alternative& alternative : description.alternatives) {
+      const std::string where = description_path_ + ": alternative \"" + alternative.path + "\"";
       std::optional<Target> target = ParseTarget(alternative.path);
       if (!target) {
-        Fail(description_path_ + ": alternative \"" + alternative.path + "\"", "not a path of the product tree");
+        Problem(where, "not a path of the product tree");
+        continue;
       }
       if (IsVariantOneFolder(target->group, target->folder)) {
-        Fail(description_path_ + ": alternative \"" + alternative.path + "\"", "LPD exists only in variant 1");
+        Problem(where, "LPD exists only in variant 1");
+        continue;
       }
-      for (const std::string& source : alternative.sources) Require(source, "alternative source").source_only = true;
-      if (!alternatives_.emplace(target->Key(), &alternative).second) {
-        Fail(description_path_ + ": alternative \"" + alternative.path + "\"", "named twice");
+      bool sources = true;
+      for (const std::string& source : alternative.sources) {
+        Entry* entry = Require(source, "alternative source");
+        if (entry != nullptr) {
+          entry->source_only = true;
+        } else {
+          sources = false;
+        }
       }
+      if (!sources) continue;
+      if (!alternatives_.emplace(target->Key(), &alternative).second) Problem(where, "named twice");
     }
     for (const auto& [key, alternative] : alternatives_) {
       auto it = by_key_.find(key);
       if (it != by_key_.end() && !entries_[it->second].source_only) {
-        Fail(entries_[it->second].path, "is installed by the alternative \"" + alternative->path +
-                                            "\"; it must not be a payload file of its own");
+        Problem(entries_[it->second].path,
+                "is installed by the alternative \"" + alternative->path + "\"; it must not be a payload file of its own");
       }
     }
   }
 
-  static void CheckName(const std::string& name, const std::string& where) {
-    if (std::string problem = PayloadNameProblem(name); !problem.empty()) Fail(where, problem);
-  }
-
-  PayloadFile Stored(const Target& target, const Entry& source, std::optional<uint32_t> variant, const std::string& where) {
-    CheckName(target.name, where);
+  // The stored file of `source` at `target`; nullopt (a problem) when it cannot be stored.
+  std::optional<PayloadFile> Stored(const Target& target, const Entry& source, std::optional<uint32_t> variant,
+                                    const std::string& where) {
+    if (std::string problem = PayloadNameProblem(target.name); !problem.empty()) {
+      Problem(where, problem);
+      return std::nullopt;
+    }
     if (source.size == 1 && source.last_byte == static_cast<char>(store::kEndMarkerByte)) {
-      Fail(source.path, "a file holding only the byte \"@\" cannot be stored: it reads as the end marker");
+      Problem(source.path, "a file holding only the byte \"@\" cannot be stored: it reads as the end marker");
+      return std::nullopt;
     }
     PayloadFile file;
     file.folder = target.folder;
@@ -265,16 +315,17 @@ class PayloadReader {
   // The installer copies these files into the Etalon folders after extraction and fails without
   // them, so a payload must install each of them in both variants.
   template <typename Pending>
-  void RequireReferenceSources(const std::map<std::string, Pending>& pending) const {
+  void RequireReferenceSources(const std::map<std::string, Pending>& pending) {
     auto require = [&](int group, uint32_t folder, std::string_view name) {
       const Target target{group, folder, std::string(name.substr(1))};
       auto it = pending.find(target.Key());
       const bool everywhere = it != pending.end() && (it->second.unit.files.size() > 1 || !it->second.unit.files[0].variant);
       if (!everywhere) {
         const package::GroupFolders folders = package::FoldersOfGroup(group);
-        Fail(JoinPath(root_, std::string(folders.language.empty() ? "" : folders.language.substr(1)) +
-                                 std::string(folders.folders[folder - 1]) + std::string(name)),
-             "missing for the reference copies (needed in every variant)");
+        std::string relative;
+        if (!folders.language.empty()) relative = std::string(folders.language.substr(1)) + "/";
+        relative += std::string(folders.folders[folder - 1].substr(1)) + "/" + std::string(name.substr(1));
+        Problem(JoinPath(root_, relative), "missing for the reference copies (needed in every variant)");
       }
     };
     for (size_t lang = 0; lang < package::kReferenceCopies.size(); ++lang) {
@@ -295,23 +346,27 @@ class PayloadReader {
     for (const Entry& entry : entries_) {
       if (entry.source_only) continue;
       Target target{entry.group, entry.folder, entry.name};
-      pending[target.Key()] = {target, {{Stored(target, entry, entry.variant, entry.path)}}};
+      if (std::optional<PayloadFile> file = Stored(target, entry, entry.variant, entry.path)) {
+        pending[target.Key()] = {target, {{std::move(*file)}}};
+      }
     }
     for (const auto& [key, alternative] : alternatives_) {
       Target target = *ParseTarget(alternative->path);
       InstallUnit unit;
       for (uint32_t v = 0; v < alternative->sources.size(); ++v) {
-        unit.files.push_back(Stored(target, *Find(alternative->sources[v]), v,
-                                    description_path_ + ": alternative \"" + alternative->path + "\""));
+        std::optional<PayloadFile> file = Stored(target, *Find(alternative->sources[v]), v,
+                                                 description_path_ + ": alternative \"" + alternative->path + "\"");
+        if (file) unit.files.push_back(std::move(*file));
       }
-      pending[key] = {target, std::move(unit)};
+      if (unit.files.size() == alternative->sources.size()) pending[key] = {target, std::move(unit)};
     }
     RequireReferenceSources(pending);
     std::map<std::string, size_t> rank;
     for (const std::string& path : description.order) {
       std::optional<Target> target = ParseTarget(path);
       if (!target || !pending.contains(target->Key())) {
-        Fail(description_path_ + ": order \"" + path + "\"", "no such installed file");
+        Problem(description_path_ + ": order \"" + path + "\"", "no such installed file");
+        continue;
       }
       rank.emplace(target->Key(), rank.size());
     }
@@ -344,6 +399,7 @@ class PayloadReader {
   std::map<std::string, size_t> by_key_;
   std::map<std::string, std::string> folders_seen_;
   std::map<std::string, const Alternative*> alternatives_;
+  std::vector<std::string> problems_;
 };
 
 }  // namespace

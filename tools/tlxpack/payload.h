@@ -20,13 +20,17 @@ struct PayloadPlan {
   std::array<std::vector<InstallUnit>, package::kVolumeGroups> groups;
   uint64_t file_count = 0;  // stored files (an alternative counts once per variant)
   uint64_t byte_count = 0;
+  // Every fault found, one line each ("path: what"); the plan holds what could be read besides.
+  std::vector<std::string> problems;
 };
 
-// Reads the payload folder `root` (a native path or a drive path). Throws std::runtime_error naming
-// the path and the fault: a folder or file outside the tables, a subfolder of a working folder, a
-// name the installer would refuse or that code page 1251 cannot hold, two names differing only in
-// letter case, a description entry that names no payload file, a variant that cannot hold (LPD
-// files belong to variant 1), a file holding only "@", a missing source of the reference copies.
+// Reads the payload folder `root` (a native path or a drive path) and lists every fault in
+// `problems` rather than stopping at the first: a folder or file outside the tables, a subfolder of
+// a working folder, a link, device, FIFO or socket, a name the installer would refuse or that code
+// page 1251 cannot hold, two names differing only in letter case, a description that cannot be
+// parsed or names no payload file, a variant that cannot hold (LPD files belong to variant 1), a
+// file holding only "@", a missing source of the reference copies. Throws only for a failure of the
+// machine.
 PayloadPlan ReadPayload(const std::string& root);
 
 // Why `name` (UTF-8) cannot be a stored file's name, or empty when it can: what the installer

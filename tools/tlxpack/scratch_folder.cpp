@@ -37,15 +37,27 @@ void Remove(const std::string& path) {
 
 }  // namespace
 
-ScratchFolder::ScratchFolder() {
+namespace {
+
+std::string TemporaryFolder() {
   std::error_code error;
   const std::u8string temp = std::filesystem::temp_directory_path(error).u8string();
   if (error) throw std::runtime_error("no temporary folder: " + error.message());
   std::string base(temp.begin(), temp.end());
   while (!base.empty() && (base.back() == '/' || base.back() == '\\')) base.pop_back();
+  return base;
+}
+
+}  // namespace
+
+ScratchFolder::ScratchFolder() : ScratchFolder(TemporaryFolder(), "tlxpack-") {}
+
+ScratchFolder::ScratchFolder(const std::string& parent, const std::string& prefix) {
+  std::string base = parent;
+  while (base.size() > 1 && (base.back() == '/' || base.back() == '\\')) base.pop_back();
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate = base + "/tlxpack-" + std::to_string(random() % 100000000u);
+    const std::string candidate = JoinPath(base, prefix + std::to_string(random() % 100000000u));
     std::lock_guard lock(LiveMutex());
     if (platform::CreateFolder(candidate)) {
       path_ = candidate;

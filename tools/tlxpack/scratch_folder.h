@@ -1,5 +1,5 @@
-// A private working folder in the system's temporary folder, emptied and removed on destruction
-// (install buffers, unpacked volumes, measuring installations), and on an interrupt as well.
+// A private working folder, by default in the system's temporary folder (install buffers, unpacked
+// volumes, measuring installations), emptied and removed on destruction, and on an interrupt as well.
 #pragma once
 #include <string>
 
@@ -9,6 +9,8 @@ class ScratchFolder {
  public:
   // Creates a fresh folder; throws std::runtime_error when none can be made.
   ScratchFolder();
+  // Creates a fresh folder named `prefix` and a number inside the existing folder `parent`.
+  ScratchFolder(const std::string& parent, const std::string& prefix);
   ~ScratchFolder();
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;

@@ -10,24 +10,10 @@
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "tools/tlxpack/paths.h"
+#include "tools/tlxpack/pe_image.h"
 
 namespace tlx::tlxpack {
 namespace {
-
-constexpr uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
-constexpr uint16_t kPe32Magic = 0x10B;
-constexpr uint16_t kPe32PlusMagic = 0x20B;
-constexpr uint32_t kCertificateTable = 4;  // index among the optional header's data directories
-constexpr size_t kFileHeaderSize = 20;
-
-// Reads `size` bytes at `offset`; false when the file ends first.
-bool ReadAt(platform::File& file, int64_t offset, void* bytes, uint32_t size) {
-  uint32_t done = 0;
-  return file.Seek(offset, platform::Origin::Begin) && file.Read(bytes, size, &done) && done == size;
-}
-
-uint32_t U32(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 bool EndsWithNoCase(const std::string& name, std::string_view suffix) {
   if (name.size() <= suffix.size()) return false;
@@ -83,31 +69,9 @@ std::string Reason(const std::string& output) {
 bool IsProgramFileName(const std::string& name) { return EndsWithNoCase(name, ".exe") || EndsWithNoCase(name, ".dll"); }
 
 ESignature SignatureOf(const std::string& path) {
-  platform::File file = platform::File::Open(path, {});
-  if (!file.valid()) return ESignature::kNotProgram;
-  const int64_t size = file.Size();
-  uint8_t dos[64];
-  if (size < 0 || !ReadAt(file, 0, dos, sizeof dos) || dos[0] != 'M' || dos[1] != 'Z') return ESignature::kNotProgram;
-  const int64_t pe = U32(dos + 0x3C);
-  uint8_t headers[4 + kFileHeaderSize + 2];
-  if (pe + static_cast<int64_t>(sizeof headers) > size || !ReadAt(file, pe, headers, sizeof headers) ||
-      U32(headers) != kPeSignature) {
-    return ESignature::kNotProgram;
-  }
-  const int64_t optional_header = pe + 4 + kFileHeaderSize;
-  const uint16_t magic = U16(headers + 4 + kFileHeaderSize);
-  if (magic != kPe32Magic && magic != kPe32PlusMagic) return ESignature::kNotProgram;
-  // The count of data directories, then the directories (8 bytes each).
-  const int64_t count_at = optional_header + (magic == kPe32Magic ? 92 : 108);
-  uint8_t count_bytes[4];
-  if (!ReadAt(file, count_at, count_bytes, 4)) return ESignature::kNotProgram;
-  if (U32(count_bytes) <= kCertificateTable) return ESignature::kUnsigned;
-  uint8_t entry[8];
-  if (!ReadAt(file, count_at + 4 + 8 * kCertificateTable, entry, 8)) return ESignature::kNotProgram;
-  const uint64_t offset = U32(entry);
-  const uint64_t length = U32(entry + 4);
-  if (length == 0) return ESignature::kUnsigned;
-  return offset + length <= static_cast<uint64_t>(size) ? ESignature::kSigned : ESignature::kUnsigned;
+  const std::optional<PeImage> image = ReadPeImage(path);
+  if (!image) return ESignature::kNotProgram;
+  return image->signed_ ? ESignature::kSigned : ESignature::kUnsigned;
 }
 
 void SignProgram(const SigningOptions& options, const std::string& in, const std::string& out) {
@@ -144,7 +108,7 @@ SignatureCheck CheckSignature(const std::string& path, const std::string& ca_fil
   return check;
 }
 
-std::string SignatureReport(const std::string& distribution, const std::string& ca_file, bool* bad) {
+std::string SignatureReport(const std::string& distribution, const std::string& ca_file, size_t* bad) {
   std::string report;
   const auto entries = platform::ListFolder(distribution, "*");
   if (!entries) return report;
@@ -162,7 +126,7 @@ std::string SignatureReport(const std::string& distribution, const std::string& 
       line += "signed; the signature verifies";
     } else {
       line += "signed; the signature does not verify: " + check.detail;
-      *bad = true;
+      ++*bad;
     }
     report += line + "\n";
   }

@@ -42,7 +42,7 @@ struct SignatureCheck {
 SignatureCheck CheckSignature(const std::string& path, const std::string& ca_file);
 
 // For `tlxpack verify`: one line per program (".exe") in the distribution folder, saying whether it
-// is signed and whether the signature verifies. `*bad` is set when a signature does not verify.
-std::string SignatureReport(const std::string& distribution, const std::string& ca_file, bool* bad);
+// is signed and whether the signature verifies. `*bad` counts the signatures that do not verify.
+std::string SignatureReport(const std::string& distribution, const std::string& ca_file, size_t* bad);
 
 }  // namespace tlx::tlxpack

@@ -8,6 +8,7 @@
 #include "package/target/folder_tables.h"
 #include "package/install/install_package.h"
 #include "package/install/group_decode.h"
+#include "package/install/medium_sources.h"
 #include "platform/fs.h"
 #include "store/scramble.h"
 #include "store/sfile.h"
@@ -71,6 +72,7 @@ class WorkFolder {
   WorkFolder& operator=(const WorkFolder&) = delete;
 
   std::string Buffer() const { return path_ + kInstallBufferName; }
+  const std::string& path() const { return path_; }
 
  private:
   std::string path_;
@@ -83,6 +85,9 @@ class Checker {
       : start_dir_(start_dir), work_folder_(work_folder), progress_(progress), threads_(threads), out_(out) {}
 
   void Run() {
+    for (MediumSourceProblem& problem : CheckDistributionFolder(start_dir_, &out_.digested_files)) {
+      Report(std::move(problem.where), std::move(problem.text));
+    }
     std::optional<VolumeSet> volumes;
     try {
       volumes.emplace(progress_, start_dir_);
@@ -130,7 +135,13 @@ class Checker {
         volume_failed = true;
       }
       if (stop) return;
-      if (!volume_failed && !volumes->Range(group).empty()) CheckBuffer(group, work->Buffer());
+      if (!volume_failed && !volumes->Range(group).empty()) {
+        CheckBuffer(group, work->Buffer(), work->path());
+      } else if (!volume_failed) {
+        for (std::string& problem : CheckReferenceSources(nullptr, group, {}, work->path(), record_)) {
+          Report(where, std::move(problem));
+        }
+      }
       RemoveIfThere(work->Buffer());
     }
   }
@@ -139,7 +150,7 @@ class Checker {
   void Report(std::string where, std::string text) { out_.problems.push_back({std::move(where), std::move(text)}); }
 
   // The group's install buffer read as the installer reads it, every problem reported.
-  void CheckBuffer(int group, const std::string& path) {
+  void CheckBuffer(int group, const std::string& path, const std::string& work_path) {
     const std::string where = "группа " + std::to_string(group);
     // Named as the person knows it: the volumes of the group, unpacked.
     const std::string buffer_name =
@@ -147,9 +158,13 @@ class Checker {
     try {
       store::WFile file(path, store::ScrambleKey{static_cast<uint32_t>(group) + store::ScrambleOffset});
       Lister lister(*this, group, where, buffer_name);
-      InstallBufferReader(file, group, buffer_name, ProblemPolicy::kCollectAll,
-                          [&](const std::string& text) { Report(where, text); }, record_)
-          .ReadAll(lister);
+      InstallBufferReader reader(file, group, buffer_name, ProblemPolicy::kCollectAll,
+                                 [&](const std::string& text) { Report(where, text); }, record_);
+      // The files the installation reads after the extraction, once the buffer reads as a whole.
+      if (!reader.ReadAll(lister)) return;
+      for (std::string& problem : CheckReferenceSources(&file, group, reader.manifest(), work_path, record_)) {
+        Report(where, std::move(problem));
+      }
     } catch (...) {
       Report(where, ErrorText(std::current_exception()));
     }

@@ -1,8 +1,11 @@
 // Checking a distribution medium without installing from it (setup.exe and tlxsetup /VERIFY,
-// tlxpack verify and list): every volume of every group checked as the install step checks it
-// (`kssum`, and SHA256SUMS when the distribution has it), each verified volume unpacked and cut into
-// its blocks, each group's install buffer opened as the compound file it is, its manifest read with
-// the installer's own line and contradiction checks, and every logical file a line names walked.
+// tlxpack verify and list): the setup configuration file read as the installer reads it, and the
+// files SHA256SUMS names in the distribution's folder against it (medium_sources.h); every volume of
+// every group checked as the install step checks it (`kssum`, and SHA256SUMS when the distribution
+// has it), each verified volume unpacked and cut into its blocks, each group's install buffer opened
+// as the compound file it is, its manifest read with the installer's own line and contradiction
+// checks, every logical file a line names walked, and the reference sources the installation copies
+// and the settings step reads found in every variant and read as the settings step reads them.
 // Each problem is reported in the installer's words with the volume or manifest line it concerns;
 // all groups are checked, whatever an earlier one held. Nothing is installed: the only file written
 // is the step's own transient one (one group's install buffer, under its installer name) in a folder
@@ -43,6 +46,7 @@ struct MediumReport {
   std::vector<MediumFile> files;        // of the groups whose buffer could be read
   uint32_t volumes = 0;                 // volumes `kssum` names
   bool digests = false;                 // SHA256SUMS was there, and every volume was held against it
+  unsigned digested_files = 0;          // files of the distribution's folder SHA256SUMS names (setup program, ...)
   bool holds() const { return problems.empty(); }
 };
 
