@@ -121,7 +121,7 @@ TEST_F(MediumVerifyTest, NamesEachProblemWithItsExitCodeAndWritesOnlyTheLog) {
       // configuration file, the installation with 4 without a source of the reference copies.
       {"no setup configuration file",
        [](MediumVerifyTest&, const std::string& setup) { fs::remove(setup + "/../TlxSetup_5_320.cfg"); }, 3,
-       "Отсутствует файл TlxSetup_5_320.Cfg"},
+       "Отсутствует файл TlxSetup_5_320.Cfg в папке d:\\case"},
       {"a reference source renamed",
        [](MediumVerifyTest& t, const std::string& setup) {
          const std::string payload = t.dist_drive_.NativePath("renamed");

@@ -104,16 +104,25 @@ TEST_F(MediumToolsTest, Sha256sumAcceptsTheListAndSeesASwapThatKssumCannot) {
   const std::string log = drive_.NativePath("sha256sum.log");
   EXPECT_EQ(Shell("cd '" + dist + "' && sha256sum --check --strict Setup/SHA256SUMS", log), 0) << ReadNativeFile(log);
 
-  // A configuration file cut short: sha256sum and verify see it.
+  // A configuration file cut short, a setup program changed: sha256sum and verify see both.
   const std::string config = ReadNativeFile(dist + "/TlxSetup_5_320.cfg");
+  const std::string program = ReadNativeFile(dist + "/tiny_program.exe");
   WriteNativeFile(dist + "/TlxSetup_5_320.cfg", config.substr(0, 4));
+  std::string changed = program;
+  changed[changed.size() / 2] ^= 1;
+  WriteNativeFile(dist + "/tiny_program.exe", changed);
   EXPECT_EQ(Shell("cd '" + dist + "' && sha256sum --check --quiet Setup/SHA256SUMS", log), 1);
-  EXPECT_NE(ReadNativeFile(log).find("TlxSetup_5_320.cfg: FAILED"), std::string::npos) << ReadNativeFile(log);
+  for (const char* line : {"TlxSetup_5_320.cfg: FAILED", "tiny_program.exe: FAILED"}) {
+    EXPECT_NE(ReadNativeFile(log).find(line), std::string::npos) << ReadNativeFile(log);
+  }
   const package::MediumReport cut = InspectDistribution(drive_.Path("dist"));
-  EXPECT_TRUE(std::any_of(cut.problems.begin(), cut.problems.end(), [](const package::MediumProblem& p) {
-    return p.where == "TlxSetup_5_320.cfg" && p.text.find("SHA-256") != std::string::npos;
-  })) << VerifyReport(cut, "dist");
+  std::string problems;
+  for (const package::MediumProblem& p : cut.problems) problems += p.where + ": " + p.text + "\n";
+  EXPECT_EQ(problems,
+            "TlxSetup_5_320.cfg: Файл TlxSetup_5_320.cfg - 4 байт вместо 8\n"
+            "tiny_program.exe: Файл tiny_program.exe - Ошибки при чтении (SHA-256 не совпадает)\n");
   WriteNativeFile(dist + "/TlxSetup_5_320.cfg", config);
+  WriteNativeFile(dist + "/tiny_program.exe", program);
 
   // Two bytes 56 apart swapped: the volume checksum stays, sha256sum and the installer see it.
   const std::string volume = setup + "/TlxStp5_320.002";

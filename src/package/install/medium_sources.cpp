@@ -118,6 +118,9 @@ std::vector<MediumSourceProblem> CheckDistributionFolder(const std::string& star
     if (entry.name.find_first_of("/\\") != std::string::npos) continue;  // the Setup folder's: the volume set's
     if (listed != nullptr) ++*listed;
     const std::string path = start_dir + "\\" + entry.name;
+    const bool told = !problems.empty() && problems.front().where == kSetupConfigFile &&
+                      platform::UpperUtf8(entry.name) == platform::UpperUtf8(kSetupConfigFile);
+    if (told) continue;  // its problem is said already, in the setup program's words
     try {
       if (!platform::FileExists(path)) {
         problems.push_back({entry.name, "Файл " + entry.name + " - отсутствует"});
