@@ -14,7 +14,8 @@ FaultPlan g_plan;
 uint64_t g_counted = 0;
 uint64_t g_injected = 0;
 
-constexpr std::array<const char*, kFaultOpCount> kOpNames = {"create", "write", "flush", "rename", "delete", "map"};
+constexpr std::array<const char*, kFaultOpCount> kOpNames = {"create", "write", "flush", "rename",
+                                                              "delete", "map",   "read"};
 
 }  // namespace
 

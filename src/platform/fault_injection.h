@@ -1,7 +1,8 @@
 // A test seam of the platform layer: the Nth file-system operation of chosen kinds fails with a
-// chosen Windows error, as a full disk, a refused access, a file held by another program or a
-// vanished folder would make it fail. Tests arm it around a whole operation and run that operation
-// failing at N = 1, 2, 3 ... until it succeeds. Disarmed (the default) it costs one atomic load per
+// chosen Windows error, as a full disk, a refused access, a file held by another program, a
+// vanished folder or a bad sector of a medium would make it fail; once, or every time from then
+// on. Tests arm it around a whole operation and run that operation failing at N = 1, 2, 3 ...
+// until it succeeds. Disarmed (the default) it costs one atomic load per
 // operation. The POSIX layer consults it; the Win32 layer does not.
 #pragma once
 #include <cstdint>
@@ -18,18 +19,22 @@ namespace tlx::platform {
 //   kRename  MoveFile
 //   kDelete  DeleteFile, RemoveFolder
 //   kMap     every Mapping made (of a file, or anonymous memory)
-enum class FaultOp : uint8_t { kCreate, kWrite, kFlush, kRename, kDelete, kMap };
-inline constexpr int kFaultOpCount = 6;
+//   kRead    File::Read, the bytes of CopyFile's source
+enum class FaultOp : uint8_t { kCreate, kWrite, kFlush, kRename, kDelete, kMap, kRead };
+inline constexpr int kFaultOpCount = 7;
 
 constexpr uint32_t FaultBit(FaultOp op) { return 1u << static_cast<uint32_t>(op); }
 inline constexpr uint32_t kAllFaultOps = (1u << kFaultOpCount) - 1;
+// Every kind that changes the disk or makes a mapping: all but reads.
+inline constexpr uint32_t kChangeFaultOps = kAllFaultOps & ~FaultBit(FaultOp::kRead);
 
 // Which operations fail, and how.
 struct FaultPlan {
   uint32_t ops = kAllFaultOps;       // FaultBit()s of the operations counted
   uint64_t nth = 0;                  // the counted operation that fails first, from 1; 0: none fails
   uint32_t error = err::kDiskFull;   // LastError of a failed operation
-  bool sticky = false;               // every counted operation after the Nth fails too (a disk stays full)
+  bool sticky = false;               // every counted operation after the Nth fails too (a disk stays
+                                     // full, a medium stays unreadable)
 };
 
 // Arms `plan` for the whole process, replacing any earlier one; the counters start at 0.

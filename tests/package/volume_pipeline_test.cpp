@@ -220,6 +220,45 @@ TEST_F(VolumePipelineTest, ABufferWriteThatFailsFailsItsVolumeOnly) {
   }
 }
 
+// A volume that cannot be read on a decoding thread, once (a bad sector) or for good (a medium gone):
+// the caller gets it at that volume's turn as the error naming the volume, with no verdict and none
+// of its bytes; the volumes read well are whole and in order around it.
+TEST_F(VolumePipelineTest, AReadFailureOnADecodingThreadReachesTheCallerNamingTheVolume) {
+  const std::string text = test::AsString(test::TextSample(600000, 5));
+  AddImages(VolumeImages(text, 6));
+  for (unsigned threads : {1u, 3u}) {
+    for (bool lasting : {false, true}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, " + (lasting ? "lasting" : "once"));
+      // The plan reads each volume's header first, on the calling thread: the read after those and
+      // the next one is a decoding thread's (on one thread: the first volume's stream).
+      platform::ScopedFaults faults(
+          {platform::FaultBit(platform::FaultOp::kRead), volumes_.size() + 2, platform::err::kNotReady, lasting});
+      const Decoded decoded = DecodeAll(threads);
+      ASSERT_GE(platform::FaultsInjected(), 1u);
+      ASSERT_EQ(decoded.lines.size(), volumes_.size());
+      std::string expected;
+      size_t unreadable = 0;
+      for (size_t i = 0; i < decoded.lines.size(); ++i) {
+        const std::string& line = decoded.lines[i];
+        if (line.find("unreadable") != std::string::npos) {
+          ++unreadable;
+          EXPECT_NE(line.find(drive_.Path("v" + std::to_string(i))), std::string::npos) << line;
+          EXPECT_NE(line.find(platform::SystemMessage(platform::err::kNotReady)), std::string::npos) << line;
+        } else {
+          EXPECT_EQ(line, "v" + std::to_string(i) + " 0");
+          expected += text.substr(i * 6 * kMaxBlockPayload, 6 * kMaxBlockPayload);
+        }
+      }
+      if (lasting) {
+        EXPECT_GE(unreadable, 1u);
+      } else {
+        EXPECT_EQ(unreadable, 1u);
+      }
+      EXPECT_TRUE(decoded.buffer == expected);
+    }
+  }
+}
+
 // A drive without room for the volumes up to one keeps the workers from writing it ahead: at its
 // turn the caller's own check of the room decides, as on one thread.
 TEST_F(VolumePipelineTest, ADriveWithoutRoomWaitsForTheCallersTurn) {

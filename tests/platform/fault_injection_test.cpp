@@ -1,6 +1,6 @@
-// The POSIX layer's fault seam: each kind of operation fails at its turn with the chosen error and
-// changes nothing on disk; other kinds are not counted; a sticky plan keeps failing; disarmed, nothing
-// fails. File::Reserve (the room an output gets before it is written) is tested here too.
+// The POSIX layer's fault seam: each kind of operation (reads too) fails at its turn with the
+// chosen error and changes nothing on disk; other kinds are not counted; a sticky plan keeps failing;
+// disarmed, nothing fails. File::Reserve (the room an output gets before it is written) is tested here too.
 #include "platform/fault_injection.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +66,16 @@ TEST_F(FaultInjection, EachKindFailsAtItsTurnAndChangesNothing) {
       {FaultOp::kMap, err::kAccessDenied, [&] { return Mapping::OpenReadOnly(drive_.Path("old.bin")).valid(); },
        old_intact},
       {FaultOp::kMap, err::kNotEnoughMemory, [&] { return Mapping::Anonymous(4096).valid(); }, old_intact},
+      {FaultOp::kRead, err::kNotReady,
+       [&] {
+         File file = File::Open(drive_.Path("old.bin"), {Access::Read, kShareRead, Disposition::OpenExisting});
+         char bytes[3] = {};
+         uint32_t done = 7;
+         return file.Read(bytes, 3, &done) && done == 3 && std::string(bytes, 3) == "old";
+       },
+       old_intact},
+      {FaultOp::kRead, err::kNotReady, [&] { return CopyFile(drive_.Path("old.bin"), drive_.Path("new.bin"), true); },
+       no_new},
   };
   const auto reset = [&] {
     DeleteFile(drive_.Path("new.bin"));
@@ -113,6 +123,23 @@ TEST_F(FaultInjection, StickyPlanKeepsFailingUntilDisarmed) {
     EXPECT_EQ(FaultsInjected(), 2u);
   }
   EXPECT_TRUE(CreateFolder(drive_.Path("sub")));
+}
+
+// A read fault that lasts (a medium gone from its drive): every read from the Nth on fails, writes
+// go on.
+TEST_F(FaultInjection, ALastingReadFaultFailsEveryLaterRead) {
+  ScopedFaults faults({FaultBit(FaultOp::kRead), 2, err::kNotReady, true});
+  File file = File::Open(drive_.Path("old.bin"), {Access::ReadWrite, kShareRead, Disposition::OpenExisting});
+  char byte = 0;
+  uint32_t done = 0;
+  EXPECT_TRUE(file.Read(&byte, 1, &done));
+  EXPECT_EQ(byte, 'o');
+  EXPECT_FALSE(file.Read(&byte, 1, &done));
+  EXPECT_EQ(done, 0u);
+  EXPECT_EQ(LastError(), err::kNotReady);
+  EXPECT_FALSE(file.Read(&byte, 1, &done));
+  EXPECT_TRUE(file.Write("x", 1, &done)) << "writes are not in the plan";
+  EXPECT_EQ(FaultsInjected(), 2u);
 }
 
 TEST_F(FaultInjection, CountingPlanFailsNothing) {

@@ -451,7 +451,7 @@ TEST_F(UnattendedE2eTest, EveryOperationFailingInTurnEndsCleanly) {
     uint32_t ops;
     bool sticky;  // every counted operation from the Nth on fails: a disk that stays full
   } tables[] = {
-      {"one operation fails", platform::kAllFaultOps, false},
+      {"one operation fails", platform::kChangeFaultOps, false},
       {"the disk stays full",
        platform::FaultBit(platform::FaultOp::kCreate) | platform::FaultBit(platform::FaultOp::kWrite) |
            platform::FaultBit(platform::FaultOp::kFlush),

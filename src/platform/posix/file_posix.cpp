@@ -229,6 +229,10 @@ bool Transfer(intptr_t handle, char* buffer, uint32_t count, uint32_t* done, boo
 }  // namespace
 
 bool File::Read(void* buffer, uint32_t count, uint32_t* done) {
+  if (valid() && InjectFault(FaultOp::kRead)) {
+    if (done) *done = 0;
+    return false;
+  }
   return Transfer(handle_, static_cast<char*>(buffer), count, done, true,
                   [](int fd, char* at, size_t n) { return read(fd, at, n); });
 }

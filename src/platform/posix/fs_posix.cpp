@@ -125,7 +125,7 @@ bool CopyContents(const std::string& source, const std::string& target) {
   std::vector<char> buffer(1 << 16);
   int error = 0;
   uint32_t injected = 0;
-  if (InjectFault(FaultOp::kWrite)) injected = LastError();
+  if (InjectFault(FaultOp::kRead) || InjectFault(FaultOp::kWrite)) injected = LastError();
   for (; injected == 0;) {
     const ssize_t n = read(in, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
