@@ -14,6 +14,10 @@ FaultPlan g_plan;
 uint64_t g_counted = 0;
 uint64_t g_injected = 0;
 
+std::atomic<bool> g_hooked{false};
+std::mutex g_hook_mutex;
+OpenedForReadingHook g_hook;
+
 constexpr std::array<const char*, kFaultOpCount> kOpNames = {"create", "write", "flush", "rename",
                                                               "delete", "map",   "read"};
 
@@ -61,6 +65,22 @@ bool InjectFault(FaultOp op) {
   }
   SetLastError(error);
   return true;
+}
+
+void SetOpenedForReadingHook(OpenedForReadingHook hook) {
+  std::lock_guard lock(g_hook_mutex);
+  g_hook = std::move(hook);
+  g_hooked.store(static_cast<bool>(g_hook), std::memory_order_release);
+}
+
+void NotifyOpenedForReading(const std::string& path) {
+  if (!g_hooked.load(std::memory_order_acquire)) return;
+  OpenedForReadingHook hook;
+  {
+    std::lock_guard lock(g_hook_mutex);
+    hook = g_hook;
+  }
+  if (hook) hook(path);
 }
 
 }  // namespace tlx::platform

@@ -6,6 +6,7 @@
 // operation. The POSIX layer consults it; the Win32 layer does not.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/error.h"
@@ -59,5 +60,14 @@ class ScopedFaults {
 // For the platform layer's implementations: counts one operation of kind `op` and says whether it
 // must fail; when it must, LastError already holds the plan's error.
 bool InjectFault(FaultOp op);
+
+// Another program at work between two of ours: `hook` is called with the path (as given) of every
+// file File::Open has just opened for reading only, on the opening thread, so that a test can
+// replace or change the file under that name at that moment. An empty hook (the default) removes
+// it; unset it costs one atomic load per open. The POSIX layer calls it; the Win32 layer does not.
+using OpenedForReadingHook = std::function<void(const std::string& path)>;
+void SetOpenedForReadingHook(OpenedForReadingHook hook);
+// For the platform layer's implementations.
+void NotifyOpenedForReading(const std::string& path);
 
 }  // namespace tlx::platform

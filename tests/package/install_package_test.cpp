@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 
@@ -15,6 +16,7 @@
 #include "package/target/folder_tree.h"
 #include "package/volumes/sha256_sums.h"
 #include "package/volumes/volume_checksum.h"
+#include "platform/fault_injection.h"
 #include "platform/fs.h"
 #include "sample_data.h"
 #include "store/scramble.h"
@@ -533,6 +535,65 @@ TEST_F(InstallPackageTest, Sha256SumsIsCheckedWhenPresent) {
     EXPECT_EQ(InstalledFiles().size(), c.installs ? 2u : 0u);
   }
 }
+
+#ifndef _WIN32
+// Another program renames a good volume of other bytes over a volume at each moment the install
+// step opens it (a medium changed in the drive does the same), through the platform layer's seam:
+// what was checked is what is decoded, so the step installs the volume's own bytes or refuses the
+// volume as damaged; it never installs the replacement. On one thread and on several.
+TEST_F(InstallPackageTest, AVolumeSwappedAfterItsCheckIsNeverInstalled) {
+  const std::string original = Noise(60000, 1);
+  const std::string replacement = Noise(60000, 2);
+  const auto make = [&](const std::string& program) {
+    StartOver();
+    AddReferenceGroups(AddFiles(0, 0, WithReferenceSources(0, {File(1, 4, "tlx.exe", program)}), 64));
+    writer_.Finish();
+  };
+  const std::string volume = drive_.NativePath("dist/Setup/TlxStp5_320.000");
+  make(replacement);
+  const std::string swapped = ReadNativeFile(volume);
+  make(original);
+  const std::string good = ReadNativeFile(volume);
+  ASSERT_NE(good, swapped);
+  for (unsigned threads : {1u, 3u}) {
+    // Every open of the volume is a moment to swap it at; a run swapping nothing counts them.
+    int count = 0;
+    for (int at = 0; at <= count; ++at) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, swapped after open " + std::to_string(at));
+      test::WriteNativeFile(volume, good);
+      fs::remove_all(Native(""));
+      fs::create_directories(Native(""));
+      view_ = RecordingView();
+      std::atomic<int> opens = 0;
+      platform::SetOpenedForReadingHook([&](const std::string& path) {
+        if (!path.ends_with("TlxStp5_320.000") || ++opens != at) return;
+        test::WriteNativeFile(volume + ".new", swapped);
+        fs::rename(volume + ".new", volume);
+      });
+      bool installed = false;
+      try {
+        installed = InstallPackage({install_dir_, 1, start_dir_, nullptr, threads}, view_, measure_);
+      } catch (const ZError& e) {
+        ADD_FAILURE() << e.what();
+      }
+      platform::SetOpenedForReadingHook({});
+      if (at == 0) {
+        count = opens;
+        ASSERT_TRUE(installed);
+        ASSERT_GE(count, 1);
+      }
+      const bool there = fs::exists(Native("Exe/tlx.exe"));
+      EXPECT_FALSE(there && ReadNativeFile(Native("Exe/tlx.exe")) == replacement) << "the replacement was installed";
+      if (installed) {
+        EXPECT_TRUE(there && ReadNativeFile(Native("Exe/tlx.exe")) == original);
+      } else {
+        EXPECT_EQ(view_.error_lists, (std::vector<std::vector<std::string>>{{"Файл TlxStp5_320.000 - Ошибки при чтении"}}));
+        EXPECT_FALSE(there);
+      }
+    }
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace tlx::package

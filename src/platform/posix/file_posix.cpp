@@ -198,6 +198,7 @@ File File::Open(const std::string& path, const OpenOptions& options) {
   if (options.sequential_scan && access != static_cast<uint8_t>(Access::Write)) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   const bool reports_existing =
       existed && (options.disposition == Disposition::CreateAlways || options.disposition == Disposition::OpenAlways);
+  if (access == static_cast<uint8_t>(Access::Read)) NotifyOpenedForReading(path);
   SetLastError(reports_existing ? err::kAlreadyExists : err::kSuccess);
   return File(fd);
 }
