@@ -132,7 +132,10 @@ int RunCommandLine(const std::vector<std::string>& args, bool native_tool, const
   std::optional<platform::NamedMutex> single;
   if (native_tool) {
     single = platform::NamedMutex::Create(NativeMutexName());
-    if (single->valid() && single->already_exists()) return end(ESetupExit::ese_Running, kSecondCopyText, false);
+    // The copy an uninstaller runs on from acts for its starter, which holds the mutex.
+    if (single->valid() && single->already_exists() && !switches->uninstall_from) {
+      return end(ESetupExit::ese_Running, kSecondCopyText, false);
+    }
     platform::UseUserRegistryFile();
   }
   UnattendedResult result;

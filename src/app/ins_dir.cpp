@@ -9,6 +9,7 @@
 #include "package/buffer/manifest_line.h"
 #include "package/target/folder_tree.h"
 #include "package/undo/install_marker.h"
+#include "package/undo/takeover.h"
 #include "platform/drives.h"
 #include "platform/fs.h"
 #include "platform/text.h"
@@ -125,7 +126,12 @@ EInsDirClick TInsDir::KNextClick() {
     LastFolder = folder;
     if (package::HoldsInstallMarker(folder)) {
       // Its only reason to exist is an installation of this suite that did not finish: the
-      // installation empties it and goes on.
+      // installation empties it and goes on, unless the folder holds what must never be emptied.
+      if (const std::optional<std::string> refusal = package::TakeoverRefusal(folder, kSetupConfigFile)) {
+        UseRussianMessages();
+        messages::MsgWarning(folder + "|" + *refusal, kMsgNoTakeover);
+        return EInsDirClick::eidc_Stay;
+      }
       CreatedFolders = {folder};
       TookOverUnfinished = true;
       return EInsDirClick::eidc_CloseOk;

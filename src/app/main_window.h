@@ -43,9 +43,13 @@ inline constexpr int32_t kMsgDiskFull = 611;         // error: the drive filled 
 inline constexpr int32_t kMsgRolledBack = 612;       // error: undoing an installation removed all it wrote
 inline constexpr int32_t kMsgBadVolumes = 613;       // error: after the error list, what to do about it
 inline constexpr int32_t kMsgInterrupted = 614;      // error: the installation was interrupted
+inline constexpr int32_t kMsgUninstallRefused = 615; // error: a record or entry the uninstaller will not act on
+inline constexpr int32_t kMsgRollbackRerun = 616;    // error: what undoing left, for the next installation to take
+inline constexpr int32_t kMsgNoTakeover = 617;       // as a warning: 1617, a marked folder that must not be emptied
 inline constexpr int32_t kMsgUninstallQuery = 608;   // as a question: 2608
 inline constexpr int32_t kMsgUninstalled = 608;      // as information: 3608
 inline constexpr int32_t kMsgUninstalledKept = 609;  // as information: 3609, the folder kept and why
+inline constexpr int32_t kMsgUninstalledOthersKept = 618;  // as information: 3618, what else stayed
 
 // Sets both language bytes of the configuration record and the controls' interface language to
 // Russian: every message of the setup program, its title, text and buttons, is shown in Russian.

@@ -1,16 +1,18 @@
 #include "app/package_actions.h"
 
-#include "package/target/clear_folder.h"
 #include "package/target/desktop_shortcut.h"
 #include "package/undo/install_marker.h"
+#include "package/undo/remove_tree.h"
 #include "package/undo/uninstall_entry.h"
 #include "platform/file.h"
 #include "platform/fs.h"
 
 namespace tlx::app {
 
-void PackageInstallActions::ClearFolder(const std::string& folder) {
-  package::ClearFolder(folder, package::kInstallMarkerName);
+std::vector<std::string> PackageInstallActions::ClearFolder(const std::string& folder) {
+  std::vector<std::string> left;
+  package::RemoveFolderContent(folder, left, package::kInstallMarkerName);
+  return left;
 }
 
 bool PackageInstallActions::InstallPackage(TInsMain& main) {

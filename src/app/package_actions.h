@@ -12,7 +12,7 @@ class PackageInstallActions : public InstallActions {
  public:
   // `view` shows the install step's progress and error list; it must outlive this object.
   explicit PackageInstallActions(package::InstallView& view) : view_(view) {}
-  void ClearFolder(const std::string& folder) override;
+  std::vector<std::string> ClearFolder(const std::string& folder) override;
   bool InstallPackage(TInsMain& main) override;
   std::optional<std::string> PlaceDesktopShortcut(const std::string& install_dir, const std::string& name) override;
   void RegisterUninstaller(TInsMain& main, package::WorkItemList& journal) override;

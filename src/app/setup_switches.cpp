@@ -25,6 +25,7 @@ constexpr SwitchRow kSwitches[] = {
     {"SUPPRESSMSGBOXES", Kind::Flag, "сообщения не показываются: на каждое отвечает его кнопка по умолчанию, всё пишется в журнал"},
     {"VERIFY", Kind::Flag, "проверка дистрибутива (тома, установочные буферы, перечни файлов); ничего не устанавливается"},
     {"UNINSTALL", Kind::Flag, "удаление установленного комплекса (из /DIR, из папки программы или из папки, названной в реестре)"},
+    {"UNINSTALLFROM", Kind::Value, "ставит Uninstall.exe для своей копии, которая продолжает удаление"},
     {"HELP", Kind::Flag, "этот текст (также /?)"},
 };
 
@@ -72,6 +73,8 @@ bool Apply(SetupSwitches& s, const std::string& name, const std::string& value, 
     s.suppress_msgboxes = true;
   } else if (name == "UNINSTALL") {
     s.uninstall = true;
+  } else if (name == "UNINSTALLFROM") {
+    s.uninstall_from = value;
   } else if (name == "HELP") {
     s.help = true;
   } else if (name == "VERIFY") {
@@ -85,6 +88,7 @@ bool Apply(SetupSwitches& s, const std::string& name, const std::string& value, 
 std::optional<SetupSwitches> ParseSwitches(const std::vector<std::string>& args, bool allow_drives,
                                            std::string* error) {
   SetupSwitches s;
+  s.args = args;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (allow_drives && (arg == "--drive" || arg.rfind("--drive=", 0) == 0)) {
@@ -155,6 +159,10 @@ std::string FromStartFolder(const std::string& path) {
 
 std::string DistributionFolder(const SetupSwitches& switches) {
   return switches.distribution.empty() ? platform::CurrentFolder() : switches.distribution;
+}
+
+bool RunsOnForUninstaller(const std::vector<std::string>& args) {
+  return std::any_of(args.begin(), args.end(), [](const std::string& arg) { return Upper(arg).starts_with("/UNINSTALLFROM="); });
 }
 
 bool HasAnySwitch(const std::vector<std::string>& args, std::initializer_list<std::string_view> names) {

@@ -35,6 +35,11 @@ struct SetupSwitches {
   bool version = false;  // tlxsetup --version
   bool verify = false;  // check the distribution, install nothing
   bool uninstall = false;  // /UNINSTALL: remove the installed suite instead of installing
+  // /UNINSTALLFROM=token: this run is the copy an uninstaller started from the temporary folder, and
+  // reports to it through the token (platform/child_process.h).
+  std::optional<std::string> uninstall_from;
+  // Not a switch: the arguments as given, for a copy of the program that runs on with them.
+  std::vector<std::string> args;
   std::vector<platform::DriveConfig> drives;  // tlxsetup only
   // Not a switch: the folder holding the distribution (the setup configuration file and Setup).
   // setup.exe gives its own folder; empty (tlxsetup, which is no part of a distribution): the
@@ -66,6 +71,10 @@ std::string FromStartFolder(const std::string& path);
 // The folder of the distribution a run installs from: switches.distribution, else the current
 // folder.
 std::string DistributionFolder(const SetupSwitches& switches);
+
+// True when the arguments make this run the copy an uninstaller runs on from (/UNINSTALLFROM=...):
+// it acts for the program that started it, which holds the single-instance mutex meanwhile.
+bool RunsOnForUninstaller(const std::vector<std::string>& args);
 
 // True when an argument is one of the bare switches `names` ("/SILENT"; in any letter case), also
 // beside arguments that cannot be parsed.

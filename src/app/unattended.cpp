@@ -76,10 +76,12 @@ class UnattendedActions : public PackageInstallActions {
  public:
   UnattendedActions(package::InstallView& view, SetupLog& log, bool no_shortcut)
       : PackageInstallActions(view), log_(log), no_shortcut_(no_shortcut) {}
-  void ClearFolder(const std::string& folder) override {
+  std::vector<std::string> ClearFolder(const std::string& folder) override {
     StopIfRequested();
     log_.Line("step", "emptying " + folder);
-    PackageInstallActions::ClearFolder(folder);
+    std::vector<std::string> left = PackageInstallActions::ClearFolder(folder);
+    for (const std::string& line : left) log_.Line("step", "left in the folder: " + line);
+    return left;
   }
   bool InstallPackage(TInsMain& main) override {
     log_.Line("step", "installing variant " + std::to_string(main.InstallVariant) + " into " + main.InstallDir);
@@ -97,7 +99,7 @@ class UnattendedActions : public PackageInstallActions {
   void RegisterUninstaller(TInsMain& main, package::WorkItemList& journal) override {
     StopIfRequested();
     log_.Line("step", "registering the uninstaller " + main.InstallDir + "\\" + package::kUninstallProgramName + " as " +
-                          package::UserKeyName(package::kUninstallKey));
+                          package::UserKeyName(package::UninstallKeyPath(package::ChooseUninstallKey(main.InstallDir))));
     PackageInstallActions::RegisterUninstaller(main, journal);
   }
   void RollingBack(std::exception_ptr cause) override {

@@ -10,18 +10,27 @@
 
 namespace tlx::app {
 
-// The installation /UNINSTALL removes: /DIR when given, else the program's own folder when it
-// holds an installation record, else the folder the registry entry names; empty when none.
-std::string InstallationToRemove(const SetupSwitches& switches);
+// The installation /UNINSTALL removes and how it was found.
+struct InstallationFound {
+  std::string dir;        // empty: none
+  std::string via_key;    // the registry entry's key name when the entry named it, else empty
+};
 
-// Removes the installed suite (package/uninstall.h). Without /SILENT, /VERYSILENT or
-// /SUPPRESSMSGBOXES it first asks question 2608 through `shown_sink`, and at the end tells what
-// happened (3608, 3609 naming the folders left for the user's files, or error 609 naming what could
-// not be removed). Logs every step to /LOG; `progress` gets the log lines of a /SILENT run.
+// /DIR when given, else the program's own folder when it holds an installation record, else the
+// folder the first installation's registry entry names.
+InstallationFound InstallationToRemove(const SetupSwitches& switches);
+
+// Removes the installed suite (package/uninstall.h). Nothing is asked or touched before its record
+// is read and bound to its folder and, when the registry entry named it, to that entry. Without
+// /SILENT, /VERYSILENT or /SUPPRESSMSGBOXES it then asks question 2608 through `shown_sink`, and at
+// the end tells what happened (3608; 3609 naming the folders left for the user's files and the
+// files changed since installing; 3611 naming what else stayed; or error 609 naming what could not
+// be removed). Logs every step to /LOG; `progress` gets the log lines of a /SILENT run.
 // Exit codes: ese_Done removed (the folder may stay with the user's files); ese_CannotStart no
-// installation found (error 608) or a log that cannot be opened; ese_Refused the question answered
-// "no" (nothing removed); ese_Failed something of the installation could not be removed (its
-// uninstaller and entry stay for another run). Never raises.
+// installation found (error 608) or a log that cannot be opened; ese_Refused a record or entry that
+// cannot be acted on (error 611 naming it; nothing removed); ese_CancelledBefore the question
+// answered "no" (nothing removed); ese_Failed something of the installation could not be removed
+// (its uninstaller, record and entry stay for another run). Never raises.
 UnattendedResult RunUninstall(const SetupSwitches& switches, messages::MessageSink* shown_sink,
                               const std::function<void(const std::string&)>& progress);
 

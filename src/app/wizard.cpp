@@ -133,7 +133,7 @@ EWizardEnd RunWizard(TInsMain& main, WizardView& view, InstallActions& actions) 
     if (!report.left.empty()) {
       std::string lines;
       for (const std::string& line : report.left) lines += (lines.empty() ? "" : "#") + line;
-      messages::MsgError(lines, kMsgRollbackLeft);
+      messages::MsgError(lines, report.rerun_finishes ? kMsgRollbackRerun : kMsgRollbackLeft);
     } else {
       messages::MsgError("", kMsgRolledBack);
     }

@@ -8,6 +8,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/ins_dir.h"
 #include "app/main_window.h"
@@ -47,9 +48,9 @@ class WizardView {
 class InstallActions {
  public:
   virtual ~InstallActions() = default;
-  // Empties the installation folder, leaving the marker of the installation in progress; never
-  // raises.
-  virtual void ClearFolder(const std::string& folder) = 0;
+  // Empties the installation folder by the removal rule (package/undo/remove_tree.h), leaving the
+  // marker of the installation in progress; returns what stayed, each with the reason. Never raises.
+  virtual std::vector<std::string> ClearFolder(const std::string& folder) = 0;
   // Verifies, unpacks and extracts the distribution into main.InstallDir for main.InstallVariant;
   // false when volumes were missing or damaged (after listing them). Keeps main.Measure.PeakSize
   // and notes what it writes in main.Record. Raises the file layer's errors.

@@ -108,9 +108,11 @@ class LoggedInstallView : public package::InstallView {
 class LoggedActions : public InstallActions {
  public:
   LoggedActions(InstallActions& actions, SetupLog& log) : actions_(actions), log_(log) {}
-  void ClearFolder(const std::string& folder) override {
+  std::vector<std::string> ClearFolder(const std::string& folder) override {
     log_.Line("step", "emptying " + folder);
-    actions_.ClearFolder(folder);
+    std::vector<std::string> left = actions_.ClearFolder(folder);
+    for (const std::string& line : left) log_.Line("step", "left in the folder: " + line);
+    return left;
   }
   bool InstallPackage(TInsMain& main) override {
     log_.Line("step", "installing variant " + std::to_string(main.InstallVariant) + " into " + main.InstallDir +

@@ -64,10 +64,10 @@ struct Size {
 };
 Size ScreenSize();
 
-// Removes the running program's own file, for an uninstaller that lives in the folder it removes:
-// deleted where the system allows that; on Windows, which refuses while the program runs, moved into
-// the temporary folder (on the same volume) and marked for deletion at the next restart. False
-// when the file stays where it is.
+// Removes the running program's own file (a copy that ran on in the temporary folder, see
+// child_process.h): deleted where the system allows that (POSIX); on Windows, which refuses while
+// the program runs, marked for deletion at the next restart (a request only administrators may
+// make). False when the file stays.
 bool RemoveOwnProgramFile();
 Rect DesktopRect();  // work area without the task bar
 

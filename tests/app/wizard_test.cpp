@@ -65,7 +65,10 @@ class ScriptedView : public WizardView {
 class FakeActions : public InstallActions {
  public:
   explicit FakeActions(Steps& steps) : steps_(steps) {}
-  void ClearFolder(const std::string& folder) override { steps_.push_back("clear " + folder); }
+  std::vector<std::string> ClearFolder(const std::string& folder) override {
+    steps_.push_back("clear " + folder);
+    return {};
+  }
   bool InstallPackage(TInsMain& main) override {
     steps_.push_back("install " + std::to_string(main.InstallVariant));
     if (install) install(main);

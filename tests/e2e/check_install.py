@@ -10,6 +10,7 @@ has a stamped line for every step, every volume of the distribution and every fi
 Exits non-zero naming each difference.
 """
 import argparse
+import hashlib
 import os
 import re
 import struct
@@ -126,12 +127,28 @@ def check_uninstaller(installed, problems):
     if record is None:
         problems.append('no installation record Uninstall.lst')
         return
-    text = read(record).decode('utf-8')
-    listed = text.split('[Files]\r\n', 1)[-1].split('\r\n')
-    listed = {line.replace('\\', '/').lower() for line in listed if line}
-    if listed != set(installed):
+    raw = read(record)
+    text = raw.decode('utf-8')
+    # The closing line: the count of lines before it and their SHA-256.
+    body, _, closing = raw.rstrip(b'\r\n').rpartition(b'\n')
+    body += b'\n'
+    if closing != b'End=%d %s' % (body.count(b'\n'), hashlib.sha256(body).hexdigest().encode()):
+        problems.append('Uninstall.lst: closing line %r does not match the record' % closing)
+    # SHA-256, size and path of every file, as installed.
+    listed = {}
+    for line in text.split('[Files]\r\n', 1)[-1].split('\r\n'):
+        if not line or line.startswith(';') or line.startswith('End='):
+            continue
+        digest, size, path = line.split(' ', 2)
+        listed[path.replace('\\', '/').lower()] = (digest, int(size))
+    if set(listed) != set(installed):
         problems.append('Uninstall.lst: files not listed %s, listed but not installed %s' %
-                        (sorted(set(installed) - listed), sorted(listed - set(installed))))
+                        (sorted(set(installed) - set(listed)), sorted(set(listed) - set(installed))))
+    for rel, (digest, size) in sorted(listed.items()):
+        if rel in installed:
+            data = read(installed[rel])
+            if (hashlib.sha256(data).hexdigest(), len(data)) != (digest, size):
+                problems.append('Uninstall.lst: %s listed with another size or SHA-256' % rel)
 
 
 def main():

@@ -55,7 +55,7 @@ e2e_driver texts --title "$query_title" | grep -q "Удалить програм
   e2e_fail "the question does not ask to remove the suite"
 e2e_driver click --title "$query_title" --text "Нет" || e2e_fail "cannot answer Нет"
 e2e_wait_exit "$ask_pid" 60
-[ "$e2e_status" = 2 ] || e2e_fail "the uninstaller answered Нет ended with $e2e_status, expected 2"
+[ "$e2e_status" = 6 ] || e2e_fail "the uninstaller answered Нет ended with $e2e_status, expected 6"
 [ -f "$drive_c/tlx5_320/Exe/tlx.exe" ] || e2e_fail "the answer Нет removed files"
 cd "$E2E_DIR" || true
 

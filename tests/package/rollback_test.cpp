@@ -108,7 +108,8 @@ TEST_F(RollbackTest, RemovesTheInstallationFolderButNeverThroughALink) {
     EXPECT_FALSE(NativeExists(Native("a/b/tlx/Rus/Rab")));
     ASSERT_FALSE(report.left.empty());
     EXPECT_NE(report.left[0].find("linked - ссылка"), std::string::npos) << report.left[0];
-    EXPECT_FALSE(NativeExists(Native("a/b/tlx/" + std::string(kInstallMarkerName))));
+    // The next installation into the folder takes it over: the marker stays with the link.
+    EXPECT_TRUE(HoldsInstallMarker(dir));
     EXPECT_TRUE(NativeExists(Native("a/b")));
   } else {
     EXPECT_FALSE(NativeExists(Native("a/b")));  // the parents this run created, now empty
@@ -122,6 +123,7 @@ TEST_F(RollbackTest, AFileThatCannotGoIsNamedAndTheRestStillGoes) {
   const std::string dir = drive_.Path("tlx");
   WorkItemList list;
   list.Add(std::make_unique<CreatedFoldersItem>(CreateFolderLevels(dir)));
+  list.Add(std::make_unique<InstallMarkerItem>(dir));
   list.Add(std::make_unique<InstallFolderContentItem>(dir));
   WriteNativeFile(Native("tlx/Doc/a.txt"), "a");
   WriteNativeFile(Native("tlx/Doc/held.txt"), "held");
@@ -139,6 +141,9 @@ TEST_F(RollbackTest, AFileThatCannotGoIsNamedAndTheRestStillGoes) {
   EXPECT_EQ(report.left[1].rfind(dir + " - ", 0), 0u) << report.left[1];
   EXPECT_FALSE(NativeExists(Native("tlx/Doc/a.txt")));
   EXPECT_FALSE(NativeExists(Native("tlx/Exe")));
+  // The marker stays with what is left, so that the next installation takes the folder over.
+  EXPECT_TRUE(HoldsInstallMarker(dir));
+  EXPECT_TRUE(report.rerun_finishes);
   held.Close();
 }
 

@@ -1,14 +1,16 @@
-// Removing an installation by its record: what the installation wrote goes, the user's files stay
-// with their folders, the shortcut and the registry entry go only while they are this
-// installation's, a file that cannot go keeps the uninstaller for another run, and nothing is
-// removed through a link.
+// Removing an installation by its record: what the installation wrote and nobody changed goes, the
+// user's files and the files changed since stay with their folders, the shortcut and the registry
+// entry go only while they are this installation's, a file that cannot go keeps the uninstaller for
+// another run, and nothing outside the installation folder is touched through a link, whatever the
+// record says.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
-#include "messages/zerror.h"
 #include "package/desktop_scope.h"
 #include "package/undo/install_record.h"
+#include "package/undo/remove_tree.h"
 #include "package/undo/uninstall.h"
 #include "package/undo/uninstall_entry.h"
 #include "platform/config.h"
@@ -25,12 +27,24 @@ namespace {
 namespace fs = std::filesystem;
 using test::NativeExists;
 using test::ReadNativeFile;
+using test::TreeState;
 using test::WriteNativeFile;
 
 fs::path FsPath(const std::string& native) { return fs::path(std::u8string(native.begin(), native.end())); }
 
+// True when the test may make symbolic links here (natively always; Wine 8 has none).
+bool MakeLink(const std::string& target, const std::string& link, bool folder) {
+  std::error_code ec;
+  if (folder) {
+    fs::create_directory_symlink(FsPath(target), FsPath(link), ec);
+  } else {
+    fs::create_symlink(FsPath(target), FsPath(link), ec);
+  }
+  return !ec;
+}
+
 // An installation made by hand below c:\work\tlx (c:\work created by it too), with its record, its
-// shortcut, its uninstaller and its registry entry.
+// shortcut, its uninstaller and its registry entry; beside it c:\outside, which is the user's.
 class UninstallTest : public ::testing::Test {
  protected:
   UninstallTest() : saved_(platform::CurrentConfig()) {
@@ -38,82 +52,134 @@ class UninstallTest : public ::testing::Test {
     config.registry_file = drive_.NativePath("registry.ini");
     platform::Configure(config);
     fs::create_directories(FsPath(drive_.NativePath("desk")));
+    WriteNativeFile(drive_.NativePath("outside/precious.txt"), "the user's precious file");
+    fs::create_directories(FsPath(drive_.NativePath("outside/emptydir")));
+    before_ = State();
     record_.version = "3.2.0";
     record_.install_dir = dir_;
+    record_.key = "TlxSetup5_320";
+    record_.id = NewInstallationId();
     record_.created_parents = {drive_.Path("work")};
-    for (const char* folder : {"Exe", "Rus", "Rus\\Rab", "Rus\\LBN", "Cfg"}) {
+    for (const char* folder : {"Exe", "Rus", "Rus\\Rab", "Rus\\LBN", "Rus\\UserNsi", "Cfg", "Doc"}) {
       fs::create_directories(FsPath(Native(folder)));
       record_.FolderCreated(dir_ + "\\" + folder);
     }
-    for (const char* file : {"Exe\\tlx.exe", "Rus\\LBN\\1.bsr", "Cfg\\Cfg.tlx"}) {
+    for (const char* file : {"Exe\\tlx.exe", "Rus\\LBN\\1.bsr", "Rus\\UserNsi\\userrus.nsi", "Cfg\\Cfg.tlx"}) {
       WriteNativeFile(Native(file), file);
       record_.FileWritten(dir_ + "\\" + file);
     }
     platform::SetAttributes(dir_ + "\\Rus\\LBN\\1.bsr", platform::attr::kReadOnly);
-    platform::ShellLink link;
-    link.target = dir_ + "\\Exe\\tlx.exe";
-    link.working_folder = dir_ + "\\Exe";
-    record_.shortcut = drive_.Path("desk\\ТЛК5_320.LNK");
-    EXPECT_TRUE(platform::WriteShellLink(record_.shortcut, link));
+    record_.shortcut = PlaceLink("desk\\ТЛК5_320.LNK", dir_);
     WriteNativeFile(Native(kUninstallProgramName), "uninstaller");
-    WriteInstallRecord(record_);
-    EXPECT_TRUE(platform::WriteUserRegistryKey(kUninstallKey, UninstallEntryValues(dir_, 1000, "20240102")));
+    Register();
   }
   ~UninstallTest() override {
-    platform::DeleteUserRegistryKey(kUninstallKey);
+    platform::DeleteUserRegistryKey(UninstallKeyPath(record_.key));
     platform::Configure(saved_);
   }
 
+  // Measures the files, writes the record and the registry entry.
+  void Register() {
+    MeasureInstalledFiles(record_);
+    WriteInstallRecord(record_);
+    EXPECT_TRUE(platform::WriteUserRegistryKey(UninstallKeyPath(record_.key), UninstallEntryValues(record_, 1000, "20240102")));
+  }
+
+  std::string PlaceLink(const std::string& relative, const std::string& install) {
+    platform::ShellLink link;
+    link.target = install + "\\Exe\\tlx.exe";
+    link.working_folder = install + "\\Exe";
+    const std::string path = drive_.Path(relative);
+    EXPECT_TRUE(platform::WriteShellLink(path, link));
+    return path;
+  }
+
   std::string Native(const std::string& relative) const { return drive_.NativePath("work\\tlx\\" + relative); }
-  bool EntryThere() const { return platform::ReadUserRegistryKey(kUninstallKey).has_value(); }
+  bool EntryThere() const { return platform::ReadUserRegistryKey(UninstallKeyPath(record_.key)).has_value(); }
+  // The drive without the registry file, which keeps the user's other keys.
+  std::map<std::string, std::string> State() const {
+    std::map<std::string, std::string> state = TreeState(drive_.native());
+    state.erase("registry.ini");
+    return state;
+  }
+  UninstallReport Remove() const {
+    const RecordReading reading = ReadInstallRecord(dir_);
+    EXPECT_EQ(reading.status, ERecordRead::err_Read) << reading.problem;
+    return Uninstall(reading.record);
+  }
 
   test::TempDrive drive_;
   test::ScopedDesktop desktop_{drive_.Path("desk"), drive_.Path("windows")};
   std::string dir_ = drive_.Path("work\\tlx");
   InstallRecord record_;
+  std::map<std::string, std::string> before_;  // the drive before the installation
 
  private:
   platform::PlatformConfig saved_;
 };
 
 TEST_F(UninstallTest, RemovesEverythingWhenTheUserAddedNothing) {
-  const UninstallReport report = Uninstall(dir_);
+  const UninstallReport report = Remove();
   EXPECT_TRUE(report.left.empty()) << report.left[0];
+  EXPECT_TRUE(report.kept.empty()) << report.kept[0];
   EXPECT_TRUE(report.kept_folders.empty());
-  EXPECT_FALSE(NativeExists(drive_.NativePath("work")));
-  EXPECT_FALSE(NativeExists(drive_.NativePath("desk/ТЛК5_320.LNK")));
+  EXPECT_EQ(State(), before_);
   EXPECT_FALSE(EntryThere());
-  EXPECT_THROW(Uninstall(dir_), messages::ZError);  // nothing left to remove
+  EXPECT_EQ(ReadInstallRecord(dir_).status, ERecordRead::err_Missing);  // nothing left to remove
 }
 
-TEST_F(UninstallTest, KeepsTheUsersFilesAndNamesTheirFolders) {
+TEST_F(UninstallTest, KeepsTheUsersFilesAndTheFilesChangedSinceAndNamesTheirFolders) {
   WriteNativeFile(Native("Rus/Rab/смета.est"), "the user's estimate");
   WriteNativeFile(Native("notes.txt"), "the user's notes");
   fs::create_directories(FsPath(Native("Rus/Rab/Архив")));
-  const UninstallReport report = Uninstall(dir_);
+  WriteNativeFile(Native("Rus/UserNsi/userrus.nsi"), "Rus\\UserNsi\\userrus.nsi, edited");
+  WriteNativeFile(Native("Cfg/Cfg.tlx"), "Rus\\UserNsi\\other");  // the same size, other bytes
+  const UninstallReport report = Remove();
   EXPECT_TRUE(report.left.empty()) << report.left[0];
-  EXPECT_EQ(report.kept_folders, (std::vector<std::string>{dir_ + "\\Rus\\Rab", dir_}));
+  EXPECT_EQ(report.kept_folders,
+            (std::vector<std::string>{dir_ + "\\Rus\\Rab", dir_ + "\\Rus\\UserNsi", dir_ + "\\Cfg", dir_}));
+  EXPECT_EQ(report.kept, (std::vector<std::string>{dir_ + "\\Rus\\UserNsi\\userrus.nsi - " + kChangedKept,
+                                                   dir_ + "\\Cfg\\Cfg.tlx - " + kChangedKept}));
   EXPECT_EQ(ReadNativeFile(Native("Rus/Rab/смета.est")), "the user's estimate");
   EXPECT_TRUE(NativeExists(Native("Rus/Rab/Архив")));
   EXPECT_EQ(ReadNativeFile(Native("notes.txt")), "the user's notes");
-  for (const char* gone : {"Exe", "Rus/LBN", "Cfg", "Uninstall.exe", "Uninstall.lst"}) {
+  EXPECT_EQ(ReadNativeFile(Native("Rus/UserNsi/userrus.nsi")), "Rus\\UserNsi\\userrus.nsi, edited");
+  EXPECT_EQ(ReadNativeFile(Native("Cfg/Cfg.tlx")), "Rus\\UserNsi\\other");
+  for (const char* gone : {"Exe", "Rus/LBN", "Doc", "Uninstall.exe", "Uninstall.lst"}) {
     EXPECT_FALSE(NativeExists(Native(gone))) << gone;
   }
   EXPECT_FALSE(EntryThere());
   EXPECT_FALSE(NativeExists(drive_.NativePath("desk/ТЛК5_320.LNK")));
 }
 
-TEST_F(UninstallTest, LeavesTheShortcutAndEntryOfAnotherInstallation) {
-  platform::ShellLink other;
-  other.target = drive_.Path("other\\Exe\\tlx.exe");
-  other.working_folder = drive_.Path("other\\Exe");
-  ASSERT_TRUE(platform::WriteShellLink(record_.shortcut, other));  // the user replaced the link
-  ASSERT_TRUE(platform::WriteUserRegistryKey(kUninstallKey, UninstallEntryValues(drive_.Path("other"), 1, "20240103")));
-  const UninstallReport report = Uninstall(dir_);
-  EXPECT_TRUE(report.left.empty()) << report.left[0];
-  EXPECT_TRUE(NativeExists(drive_.NativePath("desk/ТЛК5_320.LNK")));
-  EXPECT_TRUE(EntryThere());
-  EXPECT_FALSE(NativeExists(drive_.NativePath("work")));
+// The shortcut line is honoured only for the link the installation placed: on the desktop, under its
+// name, pointing into this installation; the entry only while it names this folder and identity.
+TEST_F(UninstallTest, LeavesShortcutsAndEntriesThatAreNotThisInstallations) {
+  // The user replaced the link by one of that name to another installation; and a link of the
+  // user's into this installation, in the user's documents, is named by the record.
+  PlaceLink("desk\\ТЛК5_320.LNK", drive_.Path("other"));
+  const std::string mine = PlaceLink("outside\\мой ярлык.LNK", dir_);
+  for (const std::string& shortcut : {record_.shortcut, mine}) {
+    SCOPED_TRACE(shortcut);
+    record_.shortcut = shortcut;
+    Register();
+    InstallRecord other = record_;
+    other.install_dir = drive_.Path("other");
+    ASSERT_TRUE(platform::WriteUserRegistryKey(UninstallKeyPath(record_.key), UninstallEntryValues(other, 1, "20240103")));
+    std::map<std::string, std::string> before = TreeState(drive_.native());
+    const UninstallReport report = Remove();
+    EXPECT_TRUE(report.left.empty()) << report.left[0];
+    ASSERT_EQ(report.kept.size(), 1u);
+    EXPECT_EQ(report.kept[0].rfind(shortcut + " - ", 0), 0u) << report.kept[0];
+    std::map<std::string, std::string> after = TreeState(drive_.native());
+    for (const char* link : {"desk/ТЛК5_320.LNK", "outside/мой ярлык.LNK", "registry.ini"}) {
+      EXPECT_EQ(after[link], before[link]) << link;
+    }
+    EXPECT_FALSE(NativeExists(drive_.NativePath("work")));
+    // The installation again, for the next case.
+    for (const InstalledFile& file : record_.files) WriteNativeFile(Native(file.path), file.path);
+    WriteNativeFile(Native(kUninstallProgramName), "uninstaller");
+  }
 }
 
 TEST_F(UninstallTest, AFileInUseKeepsTheUninstallerForAnotherRun) {
@@ -121,7 +187,7 @@ TEST_F(UninstallTest, AFileInUseKeepsTheUninstallerForAnotherRun) {
   options.share = platform::kShareRead;
   platform::File held = platform::File::Open(dir_ + "\\Exe\\tlx.exe", options);  // the suite runs
   ASSERT_TRUE(held.valid());
-  UninstallReport report = Uninstall(dir_);
+  UninstallReport report = Remove();
   ASSERT_EQ(report.left.size(), 1u);
   EXPECT_EQ(report.left[0].rfind(dir_ + "\\Exe\\tlx.exe - ", 0), 0u) << report.left[0];
   EXPECT_FALSE(NativeExists(Native("Cfg/Cfg.tlx")));
@@ -130,40 +196,142 @@ TEST_F(UninstallTest, AFileInUseKeepsTheUninstallerForAnotherRun) {
   EXPECT_TRUE(EntryThere());
   held.Close();
 
-  report = Uninstall(dir_);
+  report = Remove();
   EXPECT_TRUE(report.left.empty()) << report.left[0];
-  EXPECT_FALSE(NativeExists(drive_.NativePath("work")));
+  EXPECT_EQ(State(), before_);
   EXPECT_FALSE(EntryThere());
 }
 
-TEST_F(UninstallTest, NeverRemovesThroughALink) {
-  // The user replaced Rus\LBN by a link to a folder of their own that holds a file of the same name.
-  WriteNativeFile(drive_.NativePath("mine/1.bsr"), "the user's base");
-  fs::path lbn = FsPath(Native("Rus/LBN"));
-  fs::permissions(lbn / "1.bsr", fs::perms::owner_write, fs::perm_options::add);
-  fs::remove_all(lbn);
-  std::error_code ec;
-  fs::create_directory_symlink(FsPath(drive_.NativePath("mine")), lbn, ec);
-  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
-  const UninstallReport report = Uninstall(dir_);
-  EXPECT_EQ(ReadNativeFile(drive_.NativePath("mine/1.bsr")), "the user's base");
-  EXPECT_TRUE(fs::is_symlink(lbn));
-  EXPECT_FALSE(NativeExists(Native("Exe")));
+// Links planted in the installation, with record lines that lead through them in either separator
+// form, measured as they are (a record written to do harm): nothing outside the installation folder
+// changes, the link stays and is named.
+TEST_F(UninstallTest, NothingOutsideTheFolderIsTouchedThroughALink) {
+  struct Case {
+    const char* name;
+    const char* link;             // below the installation folder
+    std::function<bool()> plant;  // false: no links here
+  };
+  const std::string outside = drive_.NativePath("outside");
+  const Case cases[] = {
+      {"a folder link with file and folder lines through it", "Doc/lnk",
+       [&] {
+         record_.files.push_back({"Doc/lnk/precious.txt", 0, {}});
+         record_.files.push_back({"Doc\\lnk\\precious.txt", 0, {}});
+         record_.folders.push_back("Doc\\lnk\\emptydir");
+         record_.folders.push_back("Doc/lnk/emptydir");
+         return MakeLink(outside, Native("Doc/lnk"), true);
+       }},
+      {"a working folder replaced by a link", "Rus/LBN",
+       [&] {
+         fs::permissions(FsPath(Native("Rus/LBN/1.bsr")), fs::perms::owner_write, fs::perm_options::add);
+         fs::remove_all(FsPath(Native("Rus/LBN")));
+         WriteNativeFile(drive_.NativePath("outside/1.bsr"), "Rus\\LBN\\1.bsr");  // the installed bytes
+         return MakeLink(outside, Native("Rus/LBN"), true);
+       }},
+      {"an installed file replaced by a link", "Exe/tlx.exe",
+       [&] {
+         WriteNativeFile(drive_.NativePath("outside/tlx.exe"), "Exe\\tlx.exe");
+         fs::remove(FsPath(Native("Exe/tlx.exe")));
+         return MakeLink(drive_.NativePath("outside/tlx.exe"), Native("Exe/tlx.exe"), false);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.plant()) GTEST_SKIP() << "no symbolic links here";
+    Register();
+    const std::map<std::string, std::string> outside_before = TreeState(outside);
+    const UninstallReport report = Remove();
+    EXPECT_EQ(TreeState(outside), outside_before);
+    EXPECT_TRUE(report.left.empty()) << report.left[0];
+    ASSERT_FALSE(report.kept.empty());
+    EXPECT_NE(report.kept[0].find("ссылк"), std::string::npos) << report.kept[0];
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(FsPath(Native(c.link)))));
+    EXPECT_FALSE(EntryThere());
+    // The next case starts from a fresh installation.
+    fs::remove_all(FsPath(drive_.NativePath("work")));
+    fs::remove_all(outside);
+    WriteNativeFile(drive_.NativePath("outside/precious.txt"), "the user's precious file");
+    fs::create_directories(FsPath(drive_.NativePath("outside/emptydir")));
+    record_.files.resize(4);
+    record_.folders.resize(7);
+    for (const std::string& folder : record_.folders) fs::create_directories(FsPath(Native(folder)));
+    for (const InstalledFile& file : record_.files) WriteNativeFile(Native(file.path), file.path);
+    WriteNativeFile(Native(kUninstallProgramName), "uninstaller");
+  }
 }
 
-TEST_F(UninstallTest, WithoutARecordNothingIsTouched) {
+// The installation folder itself a link, or moved: the record is not read through it.
+TEST_F(UninstallTest, ARecordIsReadOnlyInItsOwnFolder) {
   fs::remove(FsPath(Native("Uninstall.lst")));
-  EXPECT_THROW(Uninstall(dir_), messages::ZError);
-  EXPECT_TRUE(NativeExists(Native("Exe/tlx.exe")));
-  EXPECT_TRUE(EntryThere());
+  EXPECT_EQ(ReadInstallRecord(dir_).status, ERecordRead::err_Missing);
   // A record written for another folder is not this folder's.
   InstallRecord moved = record_;
   moved.install_dir = drive_.Path("work\\tlx2");
   fs::create_directories(FsPath(drive_.NativePath("work/tlx2")));
   WriteInstallRecord(moved);
   fs::copy_file(FsPath(drive_.NativePath("work/tlx2/Uninstall.lst")), FsPath(Native("Uninstall.lst")));
-  EXPECT_THROW(Uninstall(dir_), messages::ZError);
+  const RecordReading reading = ReadInstallRecord(dir_);
+  EXPECT_EQ(reading.status, ERecordRead::err_Refused);
+  EXPECT_NE(reading.problem.find("записан для папки " + moved.install_dir), std::string::npos) << reading.problem;
   EXPECT_TRUE(NativeExists(Native("Exe/tlx.exe")));
+
+  // A link named as the installation folder: nothing is removed through it.
+  WriteInstallRecord(record_);
+  fs::rename(FsPath(drive_.NativePath("work/tlx")), FsPath(drive_.NativePath("work/real")));
+  if (!MakeLink(drive_.NativePath("work/real"), drive_.NativePath("work/tlx"), true)) GTEST_SKIP() << "no symbolic links here";
+  const std::map<std::string, std::string> before = State();
+  const RecordReading through = ReadInstallRecord(dir_);
+  EXPECT_EQ(through.status, ERecordRead::err_Refused);
+  EXPECT_NE(through.problem.find("ссылка"), std::string::npos) << through.problem;
+  // Even a record read before the link was put in place removes nothing through it.
+  const UninstallReport report = Uninstall(record_);
+  EXPECT_FALSE(report.left.empty());
+  EXPECT_EQ(State(), before);
+}
+
+// An entry found in the registry must name the folder and identity of the record the folder holds.
+TEST_F(UninstallTest, AnEntryMustNameTheRecordItFinds) {
+  const RecordReading reading = ReadInstallRecord(dir_);
+  ASSERT_EQ(reading.status, ERecordRead::err_Read);
+  EXPECT_EQ(RegistrationProblem(reading.record, record_.key), std::nullopt);
+  InstallRecord other = record_;
+  other.id = NewInstallationId();  // another installation's record in this folder
+  ASSERT_TRUE(platform::WriteUserRegistryKey(UninstallKeyPath(record_.key), UninstallEntryValues(other, 1, "20240103")));
+  EXPECT_NE(RegistrationProblem(reading.record, record_.key), std::nullopt);
+  other = record_;
+  other.install_dir = drive_.Path("Users\\me\\Desktop");  // an entry planted to point elsewhere
+  ASSERT_TRUE(platform::WriteUserRegistryKey(UninstallKeyPath(record_.key), UninstallEntryValues(other, 1, "20240103")));
+  EXPECT_NE(RegistrationProblem(reading.record, record_.key), std::nullopt);
+  EXPECT_NE(RegistrationProblem(reading.record, "TlxSetup5_320_00000000"), std::nullopt);
+}
+
+// The rule itself: inside the folder, either separator, no link at any part, names the
+// installation could make.
+TEST_F(UninstallTest, TheRuleAllowsOnlyPlainPathsInsideTheFolder) {
+  const bool links = MakeLink(drive_.NativePath("outside"), Native("Doc/lnk"), true);
+  const struct {
+    std::string path;
+    EDeletion verdict;
+  } cases[] = {
+      {"Exe\\tlx.exe", EDeletion::edl_May},
+      {"Exe/tlx.exe", EDeletion::edl_May},
+      {dir_ + "/Exe/tlx.exe", EDeletion::edl_May},
+      {dir_, EDeletion::edl_May},
+      {"Exe\\missing.txt", EDeletion::edl_Gone},
+      {"Exe\\tlx.exe\\below", EDeletion::edl_Gone},
+      {"Exe\\..\\..\\..\\outside\\precious.txt", EDeletion::edl_Refused},
+      {drive_.Path("outside\\precious.txt"), EDeletion::edl_Refused},
+      {drive_.Path("work\\tlx2\\x"), EDeletion::edl_Refused},
+      {"Exe\\NUL", EDeletion::edl_Refused},
+      {"Exe\\x:stream", EDeletion::edl_Refused},
+      {"\\\\server\\share\\x", EDeletion::edl_Refused},
+      {"Doc\\lnk\\precious.txt", links ? EDeletion::edl_Refused : EDeletion::edl_Gone},
+      {"Doc/lnk/emptydir", links ? EDeletion::edl_Refused : EDeletion::edl_Gone},
+      {"Doc\\lnk", links ? EDeletion::edl_Refused : EDeletion::edl_Gone},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CheckDeletion(dir_, c.path).verdict, c.verdict) << c.path;
+  // A drive's root is never an installation folder to delete from.
+  EXPECT_EQ(CheckDeletion("c:\\", "c:\\x").verdict, EDeletion::edl_Refused);
 }
 
 }  // namespace

@@ -29,4 +29,25 @@ bool NativeExists(const std::string& native_path) {
   return std::filesystem::exists(FsPath(native_path), ec);
 }
 
+std::map<std::string, std::string> TreeState(const std::string& native_root) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> state;
+  const fs::path root = FsPath(native_root);
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const std::u8string relative = it->path().lexically_relative(root).generic_u8string();
+    const std::string name(relative.begin(), relative.end());
+    if (it->is_symlink()) {
+      const std::u8string target = fs::read_symlink(it->path()).u8string();
+      state[name] = "link to " + std::string(target.begin(), target.end());
+      it.disable_recursion_pending();
+    } else if (it->is_directory()) {
+      state[name] = "folder";
+    } else {
+      const std::u8string native = it->path().u8string();
+      state[name] = ReadNativeFile(std::string(native.begin(), native.end()));
+    }
+  }
+  return state;
+}
+
 }  // namespace tlx::test

@@ -1,5 +1,6 @@
 // Small file helpers for tests, on native paths (std::filesystem), independent of the code under test.
 #pragma once
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -8,5 +9,9 @@ namespace tlx::test {
 void WriteNativeFile(const std::string& native_path, std::string_view bytes);
 std::string ReadNativeFile(const std::string& native_path);  // empty when missing
 bool NativeExists(const std::string& native_path);
+
+// Everything below a native folder, links not followed: relative path ("/"-separated) -> "folder",
+// "link to <target>" or the file's bytes. Comparing two of these says whether anything changed.
+std::map<std::string, std::string> TreeState(const std::string& native_root);
 
 }  // namespace tlx::test

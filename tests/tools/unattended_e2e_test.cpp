@@ -18,6 +18,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <span>
 #include <sstream>
 
 #include "app/command_line.h"
@@ -71,6 +72,14 @@ std::string WithoutMoments(std::string cfg) {
     cfg.at(config::cfg::kNsiFileTime + i) = 0;
   }
   return cfg;
+}
+
+// An installation record without what differs from one installation to the next: the installation's
+// identity, the checksum of Cfg.tlx (which holds the moment of the settings step) and the closing
+// line's checksum over them.
+std::string WithoutIdentity(const std::string& record) {
+  const std::string text = std::regex_replace(record, std::regex("(^|\n)(Id|End)=[^\r\n]*"), "$1$2=");
+  return std::regex_replace(text, std::regex("\n[0-9a-f]{64}( [0-9]+ Cfg\\\\Cfg\\.tlx)"), "\n$1");
 }
 
 // The lines of a log file.
@@ -307,17 +316,25 @@ TEST_F(UnattendedE2eTest, RegistersTheSuiteAndItsUninstallerRemovesItButNotTheUs
   EXPECT_EQ(number("NoModify"), 1u);
   EXPECT_EQ(number("NoRepair"), 1u);
   EXPECT_TRUE(std::regex_match(text("InstallDate"), std::regex(R"(20\d{6})"))) << text("InstallDate");
-  EXPECT_EQ(entry->size(), 11u);
-  // The uninstaller is this program, and its record lists every file installed.
+  EXPECT_EQ(entry->size(), 12u);
+  // The uninstaller is this program, and its record lists every file installed with its size and
+  // SHA-256, and names the entry.
   EXPECT_TRUE(ReadNativeFile(Installed("Uninstall.exe")) == ReadNativeFile(platform::ProgramPath()));
-  std::set<std::string> listed;
-  for (const std::string& file : package::ReadInstallRecord("c:\\tlx5_320").files) {
-    std::string key = platform::UpperUtf8(file);
+  const package::RecordReading reading = package::ReadInstallRecord("c:\\tlx5_320");
+  ASSERT_EQ(reading.status, package::ERecordRead::err_Read) << reading.problem;
+  EXPECT_EQ(reading.record.key, "TlxSetup5_320");
+  EXPECT_EQ(text("InstallId"), reading.record.id);
+  std::map<std::string, std::string> listed;
+  for (const package::InstalledFile& file : reading.record.files) {
+    std::string key = platform::UpperUtf8(file.path);
     std::replace(key.begin(), key.end(), '\\', '/');
-    listed.insert(key);
+    listed[key] = std::to_string(file.size) + " " + file.sha256;
   }
-  std::set<std::string> files;
-  for (const auto& [path, bytes] : installed) files.insert(path);
+  std::map<std::string, std::string> files;
+  for (const auto& [path, bytes] : installed) {
+    const auto digest = platform::Sha256Of(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    files[path] = std::to_string(bytes.size()) + " " + platform::DigestHex(*digest);
+  }
   EXPECT_EQ(listed, files);
 
   // The user's estimate in a working folder; the uninstaller runs with its quiet command line.
@@ -334,7 +351,7 @@ TEST_F(UnattendedE2eTest, RegistersTheSuiteAndItsUninstallerRemovesItButNotTheUs
   EXPECT_TRUE(DesktopLinks().empty());
   EXPECT_FALSE(Entry());
   const std::string log = ReadNativeFile(target_.NativePath("uninstall.log"));
-  EXPECT_NE(log.find("step: left folder c:\\tlx5_320\\Rus\\Rab: it holds files made after installing"), std::string::npos)
+  EXPECT_NE(log.find("step: left folder c:\\tlx5_320\\Rus\\Rab: it holds files made or changed after installing"), std::string::npos)
       << log;
   EXPECT_NE(log.find("message: Программный комплекс ТЛК5 3.2.0 удалён. Папка c:\\tlx5_320 оставлена"), std::string::npos)
       << log;
@@ -543,10 +560,13 @@ TEST_F(UnattendedE2eTest, UndoingNeverGoesThroughALinkInTheFolder) {
   ASSERT_TRUE(linked);
   EXPECT_EQ(ReadNativeFile(target_.NativePath("outside/sentinel.txt")), "keep");
   EXPECT_TRUE(fs::is_symlink(target_.NativePath("tlx5_320/Doc/elsewhere")));
-  const std::map<std::string, std::string> left = DriveState(target_.NativePath("tlx5_320"));
+  std::map<std::string, std::string> left = DriveState(target_.NativePath("tlx5_320"));
+  // The marker stays with what the undo left, for the next installation into the folder to take over.
+  EXPECT_EQ(left.erase(package::kInstallMarkerName), 1u);
   EXPECT_EQ(left, (std::map<std::string, std::string>{{"Doc", "folder"},
                                                       {"Doc/elsewhere", "link to " + target_.NativePath("outside")}}));
   EXPECT_NE(err.find("c:\\tlx5_320\\Doc\\elsewhere - ссылка"), std::string::npos) << err;
+  EXPECT_NE(err.find("Повторная установка в эту же папку удалит оставшееся"), std::string::npos) << err;
 }
 
 // tlxsetup in a process of its own, started in `folder` with `args`, the registry and the desktop on
@@ -1013,6 +1033,9 @@ TEST_F(UnattendedEndTest, OneDecodingThreadOrSeveralEndAlike) {
       for (const std::string& line : Lines(Log())) outcome.log += line.substr(std::min<size_t>(line.size(), 20)) + "\n";
       if (InstallDirExists()) outcome.tree = test::TreeFiles(target_.NativePath("tlx5_320"));
       if (auto cfg = outcome.tree.find("CFG/CFG.TLX"); cfg != outcome.tree.end()) cfg->second = WithoutMoments(cfg->second);
+      if (auto record = outcome.tree.find("UNINSTALL.LST"); record != outcome.tree.end()) {
+        record->second = WithoutIdentity(record->second);
+      }
       outcomes.push_back(std::move(outcome));
       // A clean target for the next run, started from the same folder.
       platform::SetCurrentFolder(dist_drive_.Path("dist"));

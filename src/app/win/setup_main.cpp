@@ -142,7 +142,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // Held until the process ends: a second copy ends with ese_Running; with windows it shows nothing,
   // /SILENT says why in the suite's dialog.
   tlx::platform::NamedMutex single = tlx::platform::NamedMutex::Create(kMutexName);
-  if (single.already_exists()) {
+  if (single.already_exists() && !tlx::app::RunsOnForUninstaller(args)) {
     WriteErr(std::string(tlx::app::kSecondCopyText) + "\n");
     if (tlx::app::RunsWithoutWindows(args) && !AsksForNoBoxes(args)) {
       tlx::win::InstallWin32MessageSink();

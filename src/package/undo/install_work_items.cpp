@@ -19,20 +19,33 @@ bool LinkPointsInto(const std::string& link_path, const std::string& install_dir
 }
 
 void CreatedFoldersItem::Rollback(RollbackReport& report) {
+  if (created_.empty()) return;
+  // Each judged by the removal rule below the outermost of them.
+  const std::string& outermost = created_.front();
   for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
-    const auto attributes = platform::Attributes(*it);
-    if (!attributes) continue;  // gone already
-    if ((*attributes & platform::attr::kReparsePoint) != 0 || !platform::RemoveFolder(*it)) {
-      report.left.push_back(LeftLine(*it));
-      continue;
+    const DeletionCheck check = CheckDeletion(outermost, *it);
+    if (check.verdict == EDeletion::edl_Gone) continue;
+    if (check.verdict == EDeletion::edl_Refused) {
+      report.left.push_back(KeptLine(check.path, check.reason));
+    } else if (!platform::RemoveFolder(check.path)) {
+      report.left.push_back(LeftLine(check.path));
+    } else {
+      report.steps.push_back("removed folder " + check.path);
     }
-    report.steps.push_back("removed folder " + *it);
   }
 }
 
 void InstallMarkerItem::Do() { WriteInstallMarker(install_dir_); }
 
 void InstallMarkerItem::Rollback(RollbackReport& report) {
+  // What the undo left in the folder is taken over by the next installation into it, which finds
+  // the folder by this marker.
+  if (!report.left.empty()) {
+    report.steps.push_back("kept the marker of the unfinished installation: the next installation into " +
+                           install_dir_ + " takes the folder over");
+    report.rerun_finishes = true;
+    return;
+  }
   if (RemoveInstallMarker(install_dir_)) {
     report.steps.push_back("removed the marker of the unfinished installation");
   } else {

@@ -1,6 +1,9 @@
 #include "package/undo/remove_tree.h"
 
+#include <optional>
+
 #include "messages/zerror.h"
+#include "package/buffer/manifest_line.h"
 #include "platform/error.h"
 #include "platform/fs.h"
 #include "platform/text.h"
@@ -9,12 +12,44 @@ namespace tlx::package {
 
 namespace {
 
-constexpr char kLinkLeft[] = " - ссылка; установка ссылок не создаёт, она оставлена";
+constexpr char kLinkKept[] = "ссылка; установка ссылок не создаёт, она оставлена";
+constexpr char kThroughLink[] = "путь проходит через ссылку ";
+constexpr char kNotAFile[] = "папка, а не файл";
 
 bool IsLink(uint32_t attributes) { return (attributes & platform::attr::kReparsePoint) != 0; }
+bool IsFolder(uint32_t attributes) { return (attributes & platform::attr::kDirectory) != 0; }
 
-// Deletes a plain file whose attributes a listing gave.
-bool DeleteListedFile(const std::string& path, uint32_t attributes) {
+bool NotThere(uint32_t error) { return error == platform::err::kFileNotFound || error == platform::err::kPathNotFound; }
+
+// The parts of a path, "\" and "/" alike; empty parts (doubled or trailing separators) dropped.
+std::vector<std::string> Parts(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find_first_of("\\/", start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::string Joined(const std::vector<std::string>& parts, size_t count) {
+  std::string path;
+  for (size_t i = 0; i < count; ++i) path += (i == 0 ? "" : "\\") + parts[i];
+  return path;
+}
+
+// Why one entry below the installation folder is not the installation's to delete: a name it never
+// makes, or a link. Nothing when it may be.
+std::optional<std::string> EntryRefusal(const std::string& name, uint32_t attributes) {
+  if (std::optional<std::string> problem = InstallNameProblem(name)) return *problem;
+  if (IsLink(attributes)) return std::string(kLinkKept);
+  return std::nullopt;
+}
+
+// Deletes a plain file whose attributes are known.
+bool DeleteKnownFile(const std::string& path, uint32_t attributes) {
   if ((attributes & platform::attr::kReadOnly) != 0) {
     platform::SetAttributes(path, attributes & ~platform::attr::kReadOnly);
   }
@@ -32,9 +67,10 @@ void RemoveBelow(const std::string& folder, std::vector<std::string>& left, cons
     if (entry.name == "." || entry.name == "..") continue;
     if (!keep_upper.empty() && platform::UpperUtf8(entry.name) == keep_upper) continue;
     const std::string path = folder + "\\" + entry.name;
-    if (IsLink(entry.attributes)) {
-      left.push_back(path + kLinkLeft);
-    } else if (entry.attributes & platform::attr::kDirectory) {
+    // The folder was checked before its listing, so the entry's own name and kind decide.
+    if (const std::optional<std::string> refusal = EntryRefusal(entry.name, entry.attributes)) {
+      left.push_back(KeptLine(path, *refusal));
+    } else if (IsFolder(entry.attributes)) {
       const size_t before = left.size();
       RemoveBelow(path, left, {}, count);
       if (left.size() != before) continue;  // what stays inside keeps the folder too
@@ -46,7 +82,7 @@ void RemoveBelow(const std::string& folder, std::vector<std::string>& left, cons
       } else {
         left.push_back(LeftLine(path));
       }
-    } else if (DeleteListedFile(path, entry.attributes)) {
+    } else if (DeleteKnownFile(path, entry.attributes)) {
       ++count.files;
     } else {
       left.push_back(LeftLine(path));
@@ -56,33 +92,103 @@ void RemoveBelow(const std::string& folder, std::vector<std::string>& left, cons
 
 }  // namespace
 
+DeletionCheck CheckDeletion(const std::string& root, const std::string& path) {
+  DeletionCheck check;
+  const std::vector<std::string> root_parts = Parts(root);
+  std::vector<std::string> parts = Parts(path);
+  const bool absolute = !parts.empty() && parts[0].size() == 2 && parts[0][1] == ':';
+  const bool rooted = !path.empty() && (path[0] == '\\' || path[0] == '/');  // "\\server\share", "\x"
+  if (!absolute && !rooted) parts.insert(parts.begin(), root_parts.begin(), root_parts.end());
+  check.path = Joined(parts, parts.size());
+  const std::string root_path = Joined(root_parts, root_parts.size());
+  bool inside = root_parts.size() >= 2 && parts.size() >= root_parts.size();
+  for (size_t i = 0; inside && i < root_parts.size(); ++i) {
+    inside = platform::UpperUtf8(parts[i]) == platform::UpperUtf8(root_parts[i]);
+  }
+  if (!inside) {
+    check.reason = "вне папки " + root_path;
+    return check;
+  }
+  for (size_t i = root_parts.size(); i < parts.size(); ++i) {
+    if (std::optional<std::string> problem = InstallNameProblem(parts[i])) {
+      check.reason = "\"" + parts[i] + "\": " + *problem;
+      return check;
+    }
+  }
+  // The folder itself and every part below it, outermost first: a link anywhere refuses the path.
+  for (size_t count = root_parts.size(); count <= parts.size(); ++count) {
+    const std::string part = Joined(parts, count);
+    const std::optional<uint32_t> attributes = platform::Attributes(part);
+    if (!attributes) {
+      if (NotThere(platform::LastError())) {
+        check.verdict = EDeletion::edl_Gone;
+      } else {
+        check.reason = messages::SysErrorText(platform::LastError());
+      }
+      return check;
+    }
+    if (IsLink(*attributes)) {
+      check.reason = count == parts.size() ? std::string(kLinkKept) : kThroughLink + part;
+      return check;
+    }
+    if (count < parts.size() && !IsFolder(*attributes)) {
+      check.verdict = EDeletion::edl_Gone;  // a file where a folder of the path should be
+      return check;
+    }
+    check.attributes = *attributes;
+  }
+  check.verdict = EDeletion::edl_May;
+  return check;
+}
+
+std::string KeptLine(const std::string& path, const std::string& reason) { return path + " - " + reason; }
+
 std::string LeftLine(const std::string& path) {
   return path + " - " + messages::SysErrorText(platform::LastError());
+}
+
+bool DeleteInstalledFile(const std::string& root, const std::string& path, std::string* why) {
+  const DeletionCheck check = CheckDeletion(root, path);
+  if (check.verdict == EDeletion::edl_Gone) return true;
+  if (check.verdict == EDeletion::edl_Refused) {
+    *why = KeptLine(check.path, check.reason);
+    return false;
+  }
+  if (IsFolder(check.attributes)) {
+    *why = KeptLine(check.path, kNotAFile);
+    return false;
+  }
+  if (DeleteKnownFile(check.path, check.attributes)) return true;
+  *why = LeftLine(check.path);
+  return false;
+}
+
+bool RemoveInstalledFolder(const std::string& root, const std::string& path) {
+  const DeletionCheck check = CheckDeletion(root, path);
+  if (check.verdict == EDeletion::edl_Gone) return true;
+  if (check.verdict == EDeletion::edl_Refused || !IsFolder(check.attributes)) return false;
+  return platform::RemoveFolder(check.path);
 }
 
 bool DeletePlainFile(const std::string& path) {
   const auto attributes = platform::Attributes(path);
   if (!attributes) return false;
-  if (IsLink(*attributes) || (*attributes & platform::attr::kDirectory) != 0) {
+  if (IsLink(*attributes) || IsFolder(*attributes)) {
     platform::SetLastError(platform::err::kAccessDenied);
     return false;
   }
-  return DeleteListedFile(path, *attributes);
+  return DeleteKnownFile(path, *attributes);
 }
 
 RemovalCount RemoveFolderContent(const std::string& folder, std::vector<std::string>& left, const std::string& keep) {
   RemovalCount count;
-  const auto attributes = platform::Attributes(folder);
-  if (!attributes) {
-    const uint32_t error = platform::LastError();
-    if (error != platform::err::kFileNotFound && error != platform::err::kPathNotFound) left.push_back(LeftLine(folder));
+  const DeletionCheck check = CheckDeletion(folder, folder);
+  if (check.verdict == EDeletion::edl_Gone) return count;
+  if (check.verdict == EDeletion::edl_Refused) {
+    left.push_back(KeptLine(check.path, check.reason));
     return count;
   }
-  if (IsLink(*attributes)) {
-    left.push_back(folder + kLinkLeft);
-    return count;
-  }
-  RemoveBelow(folder, left, platform::UpperUtf8(keep), count);
+  RemoveBelow(check.path, left, platform::UpperUtf8(keep), count);
   return count;
 }
 

@@ -4,14 +4,15 @@
 #include <set>
 
 #include "messages/zerror.h"
-#include "package/undo/install_record.h"
+#include "package/target/desktop_shortcut.h"
 #include "package/undo/install_work_items.h"
 #include "package/undo/remove_tree.h"
 #include "package/undo/uninstall_entry.h"
 #include "platform/error.h"
+#include "platform/file.h"
 #include "platform/fs.h"
-#include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/sha256.h"
 #include "platform/shell.h"
 #include "platform/text.h"
 
@@ -19,77 +20,154 @@ namespace tlx::package {
 
 namespace {
 
-bool IsLink(uint32_t attributes) { return (attributes & platform::attr::kReparsePoint) != 0; }
+constexpr uint32_t kHashBlock = 1u << 20;
 
-// True when `path` or a component of it below `root` is a link or junction.
-bool RunsThroughLink(const std::string& root, const std::string& path) {
-  for (size_t end = root.size() + 1; end <= path.size(); ++end) {
-    end = path.find('\\', end);
-    if (end == std::string::npos) end = path.size();
-    const auto attributes = platform::Attributes(path.substr(0, end));
-    if (!attributes) return false;
-    if (IsLink(*attributes)) return true;
+std::string Upper(std::string_view text) { return platform::UpperUtf8(text); }
+
+size_t Depth(const std::string& relative) { return static_cast<size_t>(std::count(relative.begin(), relative.end(), '\\')); }
+
+enum class EContent : uint8_t { ect_Same, ect_Changed, ect_Unreadable };
+
+// Whether the file at `path` still holds what the installation wrote.
+EContent CompareContent(const std::string& path, const InstalledFile& file) {
+  platform::OpenOptions options;
+  options.share = platform::kShareRead | platform::kShareWrite | platform::kShareDelete;
+  options.sequential_scan = true;
+  platform::File opened = platform::File::Open(path, options);
+  if (!opened.valid()) return EContent::ect_Unreadable;
+  const int64_t size = opened.Size();
+  if (size < 0) return EContent::ect_Unreadable;
+  if (static_cast<uint64_t>(size) != file.size) return EContent::ect_Changed;
+  platform::Sha256 hash;
+  if (!hash.valid()) return EContent::ect_Unreadable;
+  std::vector<uint8_t> block(kHashBlock);
+  for (;;) {
+    uint32_t done = 0;
+    if (!opened.Read(block.data(), kHashBlock, &done)) return EContent::ect_Unreadable;
+    if (done == 0) break;
+    hash.Update({block.data(), done});
+  }
+  const std::optional<platform::Sha256Digest> digest = hash.Finish();
+  if (!digest) return EContent::ect_Unreadable;
+  return platform::DigestHex(*digest) == file.sha256 ? EContent::ect_Same : EContent::ect_Changed;
+}
+
+// The folders a desktop shortcut of this user may lie in: the desktop, or its fallbacks below the
+// Windows folder.
+bool IsDesktopFolder(const std::string& folder) {
+  std::vector<std::string> desktops;
+  if (const std::optional<std::string> desktop = DesktopFolder()) desktops.push_back(*desktop);
+  for (const char* fallback : {"\\DESKTOP", "\\Рабочий стол"}) desktops.push_back(platform::WindowsFolder() + fallback);
+  for (const std::string& desktop : desktops) {
+    std::string trimmed = desktop;
+    while (!trimmed.empty() && (trimmed.back() == '\\' || trimmed.back() == '/')) trimmed.pop_back();
+    if (Upper(trimmed) == Upper(folder)) return true;
   }
   return false;
 }
 
-size_t Depth(const std::string& relative) { return static_cast<size_t>(std::count(relative.begin(), relative.end(), '\\')); }
-
 class Remover {
  public:
   Remover(const InstallRecord& record, UninstallReport& report) : record_(record), dir_(record.install_dir), report_(report) {
-    for (const std::string& file : record.files) installed_.insert(platform::UpperUtf8(file));
-    installed_.insert(platform::UpperUtf8(kInstallRecordName));
-    installed_.insert(platform::UpperUtf8(kUninstallProgramName));
+    for (const InstalledFile& file : record.files) installed_.insert(Upper(file.path));
+    installed_.insert(Upper(kInstallRecordName));
+    installed_.insert(Upper(kUninstallProgramName));
+    for (const std::string& folder : record.folders) ours_.insert(Upper(folder));
   }
 
-  void Run() {
-    if (RunsThroughLink(dir_, dir_) || IsLinkPath(dir_)) {
-      report_.left.push_back(dir_ + " - ссылка; удаление через ссылки не выполняется");
+  void Run(bool program_held) {
+    const DeletionCheck folder = CheckDeletion(dir_, dir_);
+    if (folder.verdict != EDeletion::edl_May) {
+      report_.left.push_back(KeptLine(dir_, folder.verdict == EDeletion::edl_Gone ? "папка не найдена" : folder.reason));
       return;
     }
     RemoveFiles();
     RemoveShortcut();
-    const bool complete = report_.left.empty();
-    if (complete) {
-      RemoveEntry();
-      RemoveOwn(kInstallRecordName);
-      RemoveOwnProgram();
+    if (report_.left.empty()) {
+      if (program_held) {
+        report_.program_pending = true;
+        report_.steps.push_back(std::string("the running ") + kUninstallProgramName + " and the record go when it has ended");
+      } else {
+        RemoveOwnFiles();
+      }
     }
     RemoveFolders();
-    if (complete) RemoveParents();
+    // The entry last: while anything of the installation stays, it names the uninstaller that removes it.
+    if (report_.left.empty()) {
+      RemoveParents();
+      RemoveEntry();
+    }
+  }
+
+  // The folders Run kept stay named; only the installation folder, which held the program, is new.
+  void Finish() {
+    report_.program_pending = false;
+    RemoveOwnFiles();
+    if (!report_.left.empty()) return;
+    if (report_.kept_folders.empty() && RemoveInstalledFolder(dir_, dir_)) report_.steps.push_back("removed folder " + dir_);
+    RemoveParents();
   }
 
  private:
-  static bool IsLinkPath(const std::string& path) {
-    const auto attributes = platform::Attributes(path);
-    return attributes && IsLink(*attributes);
-  }
-
   void RemoveFiles() {
     size_t removed = 0;
-    for (const std::string& relative : record_.files) {
-      const std::string path = dir_ + "\\" + relative;
-      if (RunsThroughLink(dir_, path)) {
-        report_.steps.push_back("passed over " + path + ": its path runs through a link");
+    for (const InstalledFile& file : record_.files) {
+      const DeletionCheck check = CheckDeletion(dir_, file.path);
+      if (check.verdict == EDeletion::edl_Gone) continue;  // removed already
+      if (check.verdict == EDeletion::edl_Refused) {
+        Keep(file.path, check.path, check.reason);
         continue;
       }
-      if (!platform::Attributes(path)) continue;  // removed already
-      if (DeletePlainFile(path)) {
+      if ((check.attributes & platform::attr::kDirectory) != 0) {
+        Keep(file.path, check.path, "папка, а не файл");
+        continue;
+      }
+      switch (CompareContent(check.path, file)) {
+        case EContent::ect_Changed:
+          Keep(file.path, check.path, kChangedKept);
+          continue;
+        case EContent::ect_Unreadable:
+          report_.left.push_back(LeftLine(check.path));
+          continue;
+        case EContent::ect_Same:
+          break;
+      }
+      std::string why;
+      if (DeleteInstalledFile(dir_, check.path, &why)) {
         ++removed;
       } else {
-        report_.left.push_back(LeftLine(path));
+        report_.left.push_back(why);
       }
     }
     report_.steps.push_back("removed " + std::to_string(removed) + " of " + std::to_string(record_.files.size()) +
                             " installed files from " + dir_);
   }
 
+  void Keep(const std::string& relative, const std::string& path, const std::string& reason) {
+    kept_.insert(Upper(relative));
+    report_.kept.push_back(KeptLine(path, reason));
+    report_.steps.push_back("passed over " + KeptLine(path, reason));
+  }
+
+  // The shortcut line is honoured only for the link this installation placed: on the desktop,
+  // under the recorded name, a plain file whose target and working folder are this installation's.
   void RemoveShortcut() {
     const std::string& link = record_.shortcut;
-    if (link.empty() || !platform::Attributes(link)) return;
-    if (!LinkPointsInto(link, dir_)) {
-      report_.steps.push_back("shortcut " + link + " no longer points into " + dir_ + ": left");
+    if (link.empty()) return;
+    const std::optional<uint32_t> attributes = platform::Attributes(link);
+    if (!attributes) return;  // the user removed it
+    const size_t cut = link.find_last_of('\\');
+    const std::string folder = cut == std::string::npos ? std::string() : link.substr(0, cut);
+    const std::string exe_folder = dir_ + kSuiteProgramFolder;
+    const std::optional<platform::ShellLink> read =
+        (*attributes & (platform::attr::kReparsePoint | platform::attr::kDirectory)) == 0 ? platform::ReadShellLink(link)
+                                                                                          : std::nullopt;
+    const bool ours = read && Upper(link).ends_with(Upper(kLinkExtension)) && IsDesktopFolder(folder) &&
+                      Upper(read->target) == Upper(exe_folder + "\\" + kSuiteProgram) &&
+                      Upper(read->working_folder) == Upper(exe_folder);
+    if (!ours) {
+      report_.kept.push_back(KeptLine(link, "не тот ярлык, что поставила установка — оставлен"));
+      report_.steps.push_back("shortcut " + link + " is not the one the installation placed: left");
     } else if (DeletePlainFile(link)) {
       report_.steps.push_back("removed shortcut " + link);
       platform::NotifyDesktopChanged();
@@ -99,81 +177,76 @@ class Remover {
   }
 
   void RemoveEntry() {
-    const std::optional<platform::RegistryValues> values = platform::ReadUserRegistryKey(kUninstallKey);
-    if (!values) return;
-    const platform::RegistryValue* location = platform::FindRegistryValue(*values, "InstallLocation");
-    if (!location || platform::UpperUtf8(location->text) != platform::UpperUtf8(dir_)) {
-      report_.steps.push_back("registry entry " + UserKeyName(kUninstallKey) + " names another installation: left");
-    } else if (platform::DeleteUserRegistryKey(kUninstallKey)) {
-      report_.steps.push_back("removed registry entry " + UserKeyName(kUninstallKey));
+    const std::string key = UninstallKeyPath(record_.key);
+    const std::optional<Registration> registration = ReadRegistration(record_.key);
+    if (!registration) {
+      report_.steps.push_back("registry entry " + UserKeyName(key) + " is not there");
+    } else if (Upper(registration->install_dir) != Upper(dir_) || registration->id != record_.id) {
+      report_.steps.push_back("registry entry " + UserKeyName(key) + " names another installation: left");
+    } else if (platform::DeleteUserRegistryKey(key)) {
+      report_.steps.push_back("removed registry entry " + UserKeyName(key));
     } else {
-      report_.left.push_back(UserKeyName(kUninstallKey) + " - " + messages::SysErrorText(platform::LastError()));
+      report_.left.push_back(UserKeyName(key) + " - " + messages::SysErrorText(platform::LastError()));
     }
+  }
+
+  // The uninstaller, then its record: while the uninstaller stays, so does what it reads.
+  void RemoveOwnFiles() {
+    RemoveOwn(kUninstallProgramName);
+    if (report_.left.empty()) RemoveOwn(kInstallRecordName);
   }
 
   void RemoveOwn(const char* name) {
-    const std::string path = dir_ + "\\" + name;
-    if (platform::Attributes(path) && !DeletePlainFile(path)) report_.left.push_back(LeftLine(path));
-  }
-
-  // The uninstaller: when it is the program running, the system may refuse to delete it while it
-  // runs; the platform then moves it out of the way.
-  void RemoveOwnProgram() {
-    const std::string path = dir_ + "\\" + kUninstallProgramName;
-    if (!platform::Attributes(path) || DeletePlainFile(path)) return;
-    const bool running = platform::UpperUtf8(platform::ProgramPath()) == platform::UpperUtf8(path);
-    if (running && platform::RemoveOwnProgramFile()) {
-      report_.steps.push_back("moved the running " + std::string(kUninstallProgramName) + " out of " + dir_);
-      return;
-    }
-    report_.left.push_back(LeftLine(path));
+    std::string why;
+    if (!DeleteInstalledFile(dir_, name, &why)) report_.left.push_back(why);
   }
 
   void RemoveFolders() {
     std::vector<std::string> folders = record_.folders;
     std::stable_sort(folders.begin(), folders.end(),
                      [](const std::string& a, const std::string& b) { return Depth(a) > Depth(b); });
-    std::set<std::string> ours;  // upper-cased relative folders of the installation
-    for (const std::string& folder : folders) ours.insert(platform::UpperUtf8(folder));
+    report_.kept_folders.clear();
     size_t removed = 0;
     for (const std::string& relative : folders) {
-      if (RemoveIfEmpty(dir_ + "\\" + relative, relative, ours)) ++removed;
+      if (RemoveIfEmpty(dir_ + "\\" + relative, relative)) ++removed;
     }
     report_.steps.push_back("removed " + std::to_string(removed) + " of " + std::to_string(folders.size()) +
                             " installed folders");
-    if (RemoveIfEmpty(dir_, "", ours)) report_.steps.push_back("removed folder " + dir_);
+    if (RemoveIfEmpty(dir_, "")) report_.steps.push_back("removed folder " + dir_);
   }
 
   // Removes `path` when empty; otherwise names it among the kept folders when it directly holds
-  // something the installation did not make.
-  bool RemoveIfEmpty(const std::string& path, const std::string& relative, const std::set<std::string>& ours) {
-    const auto attributes = platform::Attributes(path);
-    if (!attributes || IsLink(*attributes)) return false;
-    if (platform::RemoveFolder(path)) return true;
-    const auto entries = platform::ListFolder(path, "*");
+  // something the installation did not make, or a file of it that changed.
+  bool RemoveIfEmpty(const std::string& path, const std::string& relative) {
+    const DeletionCheck check = CheckDeletion(dir_, path);
+    if (check.verdict != EDeletion::edl_May) return false;
+    if (platform::RemoveFolder(check.path)) return true;
+    const auto entries = platform::ListFolder(check.path, "*");
     if (!entries) return false;
     for (const platform::FolderEntry& entry : *entries) {
       if (entry.name == "." || entry.name == "..") continue;
-      const std::string child = relative.empty() ? entry.name : relative + "\\" + entry.name;
-      const bool our_folder = (entry.attributes & platform::attr::kDirectory) && !IsLink(entry.attributes) &&
-                              ours.contains(platform::UpperUtf8(child));
-      if (!our_folder && !Installed(child)) {
-        report_.kept_folders.push_back(path);
-        report_.steps.push_back("left folder " + path + ": it holds files made after installing");
+      const std::string child = Upper(relative.empty() ? entry.name : relative + "\\" + entry.name);
+      const bool link = (entry.attributes & platform::attr::kReparsePoint) != 0;
+      const bool our_folder = (entry.attributes & platform::attr::kDirectory) && !link && ours_.contains(child);
+      const bool our_file = !link && installed_.contains(child) && !kept_.contains(child);
+      if (!our_folder && !our_file) {
+        report_.kept_folders.push_back(check.path);
+        report_.steps.push_back("left folder " + check.path + ": it holds files made or changed after installing");
         break;
       }
     }
     return false;
   }
 
-  // A file of the installation (one that could not be removed, or the uninstaller's own files).
-  bool Installed(const std::string& relative) const { return installed_.contains(platform::UpperUtf8(relative)); }
-
+  // The parent folders the installation created, innermost first, while empty; each judged by the
+  // rule below the outermost of them.
   void RemoveParents() {
+    if (record_.created_parents.empty()) return;
+    const std::string& outermost = record_.created_parents.front();
     for (auto it = record_.created_parents.rbegin(); it != record_.created_parents.rend(); ++it) {
-      const auto attributes = platform::Attributes(*it);
-      if (!attributes || IsLink(*attributes)) continue;
-      if (platform::RemoveFolder(*it)) report_.steps.push_back("removed folder " + *it);
+      const DeletionCheck check = CheckDeletion(outermost, *it);
+      if (check.verdict != EDeletion::edl_May) continue;
+      if (platform::RemoveFolder(check.path)) report_.steps.push_back("removed folder " + check.path);
     }
   }
 
@@ -181,15 +254,34 @@ class Remover {
   const std::string& dir_;
   UninstallReport& report_;
   std::set<std::string> installed_;  // upper-cased relative files, the uninstaller's own among them
+  std::set<std::string> ours_;       // upper-cased relative folders of the installation
+  std::set<std::string> kept_;       // upper-cased relative files passed over on purpose
 };
 
 }  // namespace
 
-UninstallReport Uninstall(const std::string& install_dir) {
-  const InstallRecord record = ReadInstallRecord(install_dir);
+std::optional<std::string> RegistrationProblem(const InstallRecord& record, const std::string& key_name) {
+  const std::optional<Registration> registration = ReadRegistration(key_name);
+  const std::string key = UserKeyName(UninstallKeyPath(key_name));
+  if (!registration) return "запись " + key + " в реестре не найдена";
+  if (Upper(registration->install_dir) != Upper(record.install_dir)) {
+    return "запись " + key + " называет папку " + registration->install_dir + ", а не " + record.install_dir;
+  }
+  if (record.key != key_name || registration->id != record.id) {
+    return "в папке " + record.install_dir + " записана другая установка, чем в " + key + " (её запись: " +
+           UserKeyName(UninstallKeyPath(record.key)) + ")";
+  }
+  return std::nullopt;
+}
+
+UninstallReport Uninstall(const InstallRecord& record, bool program_held) {
   UninstallReport report;
-  Remover(record, report).Run();
+  Remover(record, report).Run(program_held);
   return report;
+}
+
+void FinishUninstall(const InstallRecord& record, UninstallReport& report) {
+  if (report.program_pending) Remover(record, report).Finish();
 }
 
 }  // namespace tlx::package

@@ -1,25 +1,45 @@
 // Removing an installed suite by the record its installation left (install_record.h): what the
-// installation wrote goes, what the user made afterwards (estimates, archives, autosaves in the
-// working folders) stays with the folders that hold it.
+// installation wrote and nobody changed since goes, through no link (remove_tree.h); what the user
+// made or changed afterwards (estimates, archives, autosaves, edited reference data, settings)
+// stays with the folders that hold it.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "package/undo/install_record.h"
 
 namespace tlx::package {
 
 struct UninstallReport {
   std::vector<std::string> steps;         // one line per step, for the log
   std::vector<std::string> left;          // what of the installation could not be removed, with the reason
-  std::vector<std::string> kept_folders;  // folders left because they hold what was made after installing
+  std::vector<std::string> kept;          // what was passed over on purpose (changed files, links), with the reason
+  std::vector<std::string> kept_folders;  // folders left because they hold what was made or changed after installing
+  bool program_pending = false;           // the uninstaller's own file waits for FinishUninstall
 };
 
-// Removes the installation in `install_dir`: every recorded file still there (never through a link;
-// read-only ones too), the recorded folders that are then empty (innermost first), the desktop
-// shortcut while it is a link into `install_dir`, the registry entry while it names `install_dir`,
-// the uninstaller and the record, the installation folder and the parent folders the installation
-// created when they are empty. When any installed file stays (in use, access denied), the
-// uninstaller, the record and the entry stay too, so that it can be run again. Raises the ZError of
-// ReadInstallRecord before touching anything when the folder holds no record.
-UninstallReport Uninstall(const std::string& install_dir);
+// The text a file changed since the installation is kept with.
+inline constexpr char kChangedKept[] = "изменён после установки — оставлен";
+
+// Why the installation of `record` must not be removed when it was found through the registry
+// entry `key_name` (the entry names its folder and identity, the record must name the entry and the
+// same identity); nullopt when it may. A record found in its own folder needs no entry.
+std::optional<std::string> RegistrationProblem(const InstallRecord& record, const std::string& key_name);
+
+// Removes the installation of `record` (read by ReadInstallRecord), in this order: every recorded
+// file still there and unchanged (size and SHA-256 as recorded), the desktop shortcut while it is
+// the link this installation placed (its name, and its target and working folder in this
+// installation), and, when nothing of that stayed: the uninstaller and then the record (both left
+// for FinishUninstall when `program_held`: the process that started this one runs the uninstaller),
+// the recorded folders that are then empty (innermost first), the installation folder and the parent
+// folders the installation created when empty, and last the registry entry while it names this
+// folder and identity. When an installed file stays (in use, access denied), the uninstaller, the
+// record and the entry stay too, so that it can be run again. Never raises.
+UninstallReport Uninstall(const InstallRecord& record, bool program_held = false);
+
+// Ends a removal whose report has program_pending, once the program's file is free: the
+// uninstaller, then the folders and parent folders that are empty now. Never raises.
+void FinishUninstall(const InstallRecord& record, UninstallReport& report);
 
 }  // namespace tlx::package

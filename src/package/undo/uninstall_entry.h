@@ -1,10 +1,13 @@
-// The suite's entry in the list of installed programs: the key under the current user's
-// "Uninstall" key that Windows' "Programs and Features" and deployment tools read, and the
-// uninstaller it names. A successful installation copies the setup program into the installation
+// The suite's entries in the list of installed programs: one key per installation under the
+// current user's "Uninstall" key, which Windows' "Programs and Features" and deployment tools read,
+// and the uninstaller it names. The first installation takes the key "TlxSetup5_320"; a further one,
+// in another folder, takes "TlxSetup5_320_" + a suffix derived from its folder, and its DisplayName
+// names the folder. A successful installation copies the setup program into the installation
 // folder as "Uninstall.exe", writes the record of what it installed (install_record.h) and then the
-// entry.
+// entry; entry and record name each other (the key and the value "InstallId").
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "package/undo/install_record.h"
@@ -13,28 +16,49 @@
 
 namespace tlx::package {
 
+inline constexpr char kUninstallKeyParent[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+// The key of the first installation.
 inline constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TlxSetup5_320";
 // The switch that makes the setup program an uninstaller.
 inline constexpr char kUninstallSwitch[] = "/UNINSTALL";
 
+// kUninstallKeyParent + "\" + `key_name`.
+std::string UninstallKeyPath(const std::string& key_name);
+
 // `"<install_dir>\Uninstall.exe" /UNINSTALL`, with " /VERYSILENT" when `quiet`.
 std::string UninstallCommand(const std::string& install_dir, bool quiet);
 
-// The entry's values for an installation in `install_dir` whose files take `size` bytes, made on
-// `date` (YYYYMMDD): DisplayName, DisplayVersion, Publisher, InstallLocation, DisplayIcon,
-// EstimatedSize (KiB, rounded up), UninstallString, QuietUninstallString, NoModify, NoRepair,
-// InstallDate.
-platform::RegistryValues UninstallEntryValues(const std::string& install_dir, uint64_t size, const std::string& date);
+// The key name an installation into `install_dir` registers under: "TlxSetup5_320" when that key
+// is free or already names `install_dir`, else "TlxSetup5_320_" + 8 hexadecimal digits of the
+// folder's SHA-256 (letter case aside), made longer while that key names another folder.
+std::string ChooseUninstallKey(const std::string& install_dir);
+
+// A new installation's identity: 32 hexadecimal digits, never the same twice.
+std::string NewInstallationId();
+
+// The entry's values for the installation of `record` whose files take `size` bytes, made on `date`
+// (YYYYMMDD): DisplayName (with the folder in parentheses under a key other than the first),
+// DisplayVersion, Publisher, InstallLocation, DisplayIcon, EstimatedSize (KiB, rounded up),
+// UninstallString, QuietUninstallString, NoModify, NoRepair, InstallDate, InstallId.
+platform::RegistryValues UninstallEntryValues(const InstallRecord& record, uint64_t size, const std::string& date);
 
 // Today's local date as YYYYMMDD.
 std::string LocalDateText();
 
-// Registers the installation of `record`: copies `program` to install_dir\Uninstall.exe, writes the
-// record, and adds the registry entry to `journal` (so a failure after it takes the entry back).
-// Raises the file layer's ZError, or RaiseSysError naming the key when the entry cannot be written.
-void RegisterUninstaller(const InstallRecord& record, const std::string& program, WorkItemList& journal);
+// Registers the installation of `record`: chooses its key and identity (stored in `record`),
+// copies `program` to install_dir\Uninstall.exe, measures every installed file into the record,
+// writes the record, and adds the registry entry to `journal` (so a failure after it takes the
+// entry back). Raises the file layer's ZError, or RaiseSysError naming the key when the entry
+// cannot be written.
+void RegisterUninstaller(InstallRecord& record, const std::string& program, WorkItemList& journal);
 
-// The installation folder the entry names (InstallLocation); empty when there is no entry.
-std::string RegisteredInstallLocation();
+// What an entry says about its installation.
+struct Registration {
+  std::string install_dir;  // InstallLocation
+  std::string id;           // InstallId (empty in an entry without one)
+};
+
+// The entry of `key_name`; nullopt when there is none or it names no folder.
+std::optional<Registration> ReadRegistration(const std::string& key_name);
 
 }  // namespace tlx::package

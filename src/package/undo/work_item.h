@@ -13,6 +13,7 @@ namespace tlx::package {
 struct RollbackReport {
   std::vector<std::string> steps;
   std::vector<std::string> left;
+  bool rerun_finishes = false;  // the marker stayed: an installation into the folder again finishes the undo
 };
 
 class WorkItem {
