@@ -8,6 +8,7 @@ PACKAGES=(
   liblzma-dev lzma-dev 7zip strace libtomlplusplus-dev
   googletest libgtest-dev libbenchmark-dev
   libssl-dev openssl osslsigncode time
+  softhsm2 libengine-pkcs11-openssl opensc xorriso python3-yaml
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

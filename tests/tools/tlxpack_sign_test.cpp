@@ -77,6 +77,58 @@ class MediumToolsTest : public ::testing::Test {
         << ReadNativeFile(log);
   }
 
+  // A certificate of the same key valid only from `start` to `end` ("YYYYMMDDHHMMSSZ"), made by a
+  // throw-away CA configuration: keys/<label>.pem and keys/<label>.p12 (password in pass.txt).
+  void MakeDatedCertificate(const std::string& label, const std::string& start, const std::string& end) {
+    const std::string log = keys_ + "/openssl-" + label + ".log";
+    WriteNativeFile(keys_ + "/ca.cnf",
+                    "[ca]\ndefault_ca = c\n[c]\ndatabase = index.txt\nnew_certs_dir = .\nserial = serial\n"
+                    "default_md = sha256\npolicy = p\nunique_subject = no\n[p]\ncommonName = supplied\n"
+                    "[ext]\nkeyUsage = digitalSignature\nextendedKeyUsage = codeSigning\n");
+    ASSERT_EQ(Shell("cd '" + keys_ + "' && : > index.txt && echo 01 > serial && "
+                        "openssl req -new -key key.pem -subj '/CN=" + label + " Signer' -out " + label + ".csr && "
+                        "openssl ca -batch -config ca.cnf -selfsign -keyfile key.pem -in " + label + ".csr -startdate " +
+                        start + " -enddate " + end + " -extensions ext -out " + label + ".pem && "
+                        "openssl pkcs12 -export -inkey key.pem -in " + label + ".pem -out " + label +
+                        ".p12 -passout file:pass.txt",
+                    log),
+              0)
+        << ReadNativeFile(log);
+  }
+
+  // A SoftHSM2 token "tlxtest" in this test's folder holding the key as "signkey" (PIN in pin.txt),
+  // and, with `with_certificate`, its certificate beside it (OpenSC's pkcs11-tool writes it).
+  void MakeToken(bool with_certificate) {
+    const std::string hsm = drive_.NativePath("hsm");
+    fs::create_directories(hsm + "/tokens");
+    WriteNativeFile(hsm + "/softhsm2.conf", "directories.tokendir = " + hsm + "/tokens\nobjectstore.backend = file\n");
+    setenv("SOFTHSM2_CONF", (hsm + "/softhsm2.conf").c_str(), 1);
+    WriteNativeFile(keys_ + "/pin.txt", "1234\n");
+    const std::string log = hsm + "/token.log";
+    ASSERT_EQ(Shell("cd '" + keys_ + "' && softhsm2-util --init-token --free --label tlxtest --pin 1234 --so-pin 5678 && "
+                        "openssl pkcs8 -topk8 -nocrypt -in key.pem -out key.p8 && "
+                        "softhsm2-util --import key.p8 --token tlxtest --label signkey --id 01 --pin 1234" +
+                        std::string(with_certificate
+                                        ? " && openssl x509 -in cert.pem -outform der -out cert.der && "
+                                          "pkcs11-tool --module " + std::string(kSoftHsmModule) +
+                                              " --token-label tlxtest --login --pin 1234 --write-object cert.der "
+                                              "--type cert --id 01 --label signkey"
+                                        : ""),
+                    log),
+              0)
+        << ReadNativeFile(log);
+  }
+
+  SigningOptions TokenSigning() const {
+    SigningOptions signing;
+    signing.pkcs11_module = kSoftHsmModule;
+    signing.key_uri = "pkcs11:token=tlxtest;object=signkey;type=private";
+    signing.password_file = keys_ + "/pin.txt";
+    return signing;
+  }
+
+  static constexpr char kSoftHsmModule[] = "/usr/lib/softhsm/libsofthsm2.so";
+
   SigningOptions Signing() const {
     SigningOptions signing;
     signing.pkcs12 = keys_ + "/cert.p12";
@@ -205,6 +257,186 @@ TEST_F(MediumToolsTest, ASigningFailureWritesNothing) {
     }
     EXPECT_FALSE(fs::exists(drive_.NativePath("dist")));
   }
+}
+
+// Publicly trusted code-signing keys live on tokens and HSMs: a key on a SoftHSM2 token signs through
+// osslsigncode's PKCS#11 support, with its certificate from a file or from the token, and the
+// program's name and the vendor's address go into the signature.
+TEST_F(MediumToolsTest, SignsWithAKeyOnAPkcs11Token) {
+  MakeCertificate();
+  const std::string log = drive_.NativePath("verify.log");
+  for (const bool certificate_on_token : {false, true}) {
+    SCOPED_TRACE(certificate_on_token ? "certificate on the token" : "certificate from a file");
+    fs::remove_all(drive_.NativePath("hsm"));
+    MakeToken(certificate_on_token);
+    SigningOptions signing = TokenSigning();
+    if (!certificate_on_token) signing.certificate = keys_ + "/cert.pem";
+    signing.description = "ТЛК 5 — установка";
+    signing.url = "https://example.com/tlx";
+    const BuildResult result = Build("dist", signing, TLX_TINY_PROGRAM);
+    const std::string setup_exe = drive_.NativePath("dist/tiny_program.exe");
+    ASSERT_EQ(Shell("osslsigncode verify -CAfile '" + keys_ + "/cert.pem' -in '" + setup_exe + "'", log), 0)
+        << ReadNativeFile(log);
+    EXPECT_NE(ReadNativeFile(log).find("Text description: ТЛК 5 — установка"), std::string::npos) << ReadNativeFile(log);
+    EXPECT_NE(ReadNativeFile(log).find("URL description: https://example.com/tlx"), std::string::npos);
+    // No --timestamp: said, since the signature ends with the certificate.
+    ASSERT_EQ(result.warnings.size(), 1u);
+    EXPECT_NE(result.warnings[0].find("1 program was signed without a time stamp"), std::string::npos);
+  }
+  // A key the token does not hold: the tool's reason, nothing written.
+  fs::remove_all(drive_.NativePath("dist"));
+  SigningOptions missing = TokenSigning();
+  missing.key_uri = "pkcs11:token=tlxtest;object=nokey;type=private";
+  missing.certificate = keys_ + "/cert.pem";
+  try {
+    Build("dist", missing, TLX_TINY_PROGRAM);
+    ADD_FAILURE() << "built";
+  } catch (const std::exception& error) {
+    EXPECT_NE(ErrorText(error).find("signing failed: The private key was not found"), std::string::npos)
+        << ErrorText(error);
+  }
+  EXPECT_FALSE(fs::exists(drive_.NativePath("dist")));
+  unsetenv("SOFTHSM2_CONF");
+}
+
+// Any other signing tool through a command run once per program on a copy of it, its result held
+// against osslsigncode's check and the certificate's dates.
+TEST_F(MediumToolsTest, SignsWithACommandAndChecksWhatItMade) {
+  MakeCertificate();
+  const std::string tsa = "openssl req -x509 -newkey rsa:2048 -nodes -keyout tsa.key -out tsa.pem -days 2 "
+                          "-subj '/CN=Throwaway TSA' -addext 'extendedKeyUsage=critical,timeStamping'";
+  ASSERT_EQ(Shell("cd '" + keys_ + "' && " + tsa, drive_.NativePath("tsa.log")), 0) << ReadNativeFile(drive_.NativePath("tsa.log"));
+  // sh -c SCRIPT sign P12 PASS FILE: signs FILE in place with osslsigncode and the extra options.
+  auto signer = [&](const std::string& extra, const std::string& after = "") {
+    return "sh -c 'osslsigncode sign -pkcs12 \"$1\" -readpass \"$2\" " + extra +
+           " -h sha256 -in \"$3\" -out \"$3.s\" >/dev/null && mv \"$3.s\" \"$3\"" + after + "' sign '" + keys_ +
+           "/cert.p12' '" + keys_ + "/pass.txt' {file}";
+  };
+  struct Case {
+    const char* label;
+    std::string command;
+    std::string failure;  // empty: built
+    bool timestamped = false;
+  };
+  const std::vector<Case> cases = {
+      {"signs", signer(""), ""},
+      {"signs with a time stamp", signer("-TSA-certs '" + keys_ + "/tsa.pem' -TSA-key '" + keys_ + "/tsa.key'"), "", true},
+      {"signs nothing", "true {file}", "the result carries no signature"},
+      {"changes the program after signing",
+       signer("", " && printf Z | dd of=\"$3\" bs=1 seek=1100 conv=notrunc 2>/dev/null"),
+       "the file was changed after it was signed"},
+      {"fails", "sh -c 'echo no key in the reader >&2; exit 3' {file}", "ended with exit code 3: no key in the reader"},
+      {"cannot be started", "/nonexistent/signer {file}", "the signing command /nonexistent/signer cannot be started"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(drive_.NativePath("dist"));
+    SigningOptions signing;
+    signing.command = c.command;
+    ASSERT_EQ(SigningOptionsProblem(signing), "");
+    try {
+      const BuildResult result = Build("dist", signing, TLX_TINY_PROGRAM);
+      EXPECT_EQ(c.failure, "") << "built";
+      const std::string log = drive_.NativePath("verify.log");
+      EXPECT_EQ(Shell("osslsigncode verify -CAfile '" + keys_ + "/cert.pem' -in '" +
+                          drive_.NativePath("dist/tiny_program.exe") + "'",
+                      log),
+                0)
+          << ReadNativeFile(log);
+      EXPECT_EQ(result.warnings.empty(), c.timestamped);
+    } catch (const std::exception& error) {
+      EXPECT_NE(c.failure, "") << ErrorText(error);
+      EXPECT_NE(ErrorText(error).find(c.failure), std::string::npos) << ErrorText(error);
+      EXPECT_FALSE(fs::exists(drive_.NativePath("dist")));
+    }
+  }
+}
+
+// A certificate that has expired or is not yet valid signs nothing: refused at the first signature
+// made in the working folder (PKCS#12), or before signing when its file is given (PKCS#11).
+TEST_F(MediumToolsTest, RefusesCertificatesOutsideTheirDates) {
+  MakeCertificate();
+  MakeDatedCertificate("expired", "20200101000000Z", "20210101000000Z");
+  MakeDatedCertificate("future", "20400101000000Z", "20410101000000Z");
+  MakeToken(false);
+  SigningOptions token = TokenSigning();
+  token.certificate = keys_ + "/expired.pem";
+  struct Case {
+    const char* label;
+    SigningOptions signing;
+    std::string message;
+  };
+  SigningOptions expired = Signing(), future = Signing();
+  expired.pkcs12 = keys_ + "/expired.p12";
+  future.pkcs12 = keys_ + "/future.p12";
+  const Case cases[] = {
+      {"expired", expired, "the certificate \"expired Signer\" expired on 2021-01-01 00:00 UTC"},
+      {"not yet valid", future, "the certificate \"future Signer\" is not valid before 2040-01-01 00:00 UTC"},
+      {"expired, on a token", token, "expired.pem: the certificate \"expired Signer\" expired on 2021-01-01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    try {
+      Build("dist", c.signing, TLX_TINY_PROGRAM);
+      ADD_FAILURE() << "built";
+    } catch (const std::exception& error) {
+      EXPECT_NE(ErrorText(error).find(c.message), std::string::npos) << ErrorText(error);
+    }
+    EXPECT_FALSE(fs::exists(drive_.NativePath("dist")));
+  }
+  unsetenv("SOFTHSM2_CONF");
+}
+
+#ifdef TLXPACK_EXE
+// verify's closing line and its exit code agree: a signature that does not verify is a problem of
+// the count (here a setup program signed afterwards with an expired certificate).
+TEST_F(MediumToolsTest, VerifysSummaryCountsTheSignatureItFails) {
+  MakeCertificate();
+  MakeDatedCertificate("expired", "20200101000000Z", "20210101000000Z");
+  Build("dist", {}, TLX_TINY_PROGRAM);
+  const std::string setup_exe = drive_.NativePath("dist/tiny_program.exe");
+  const std::string log = drive_.NativePath("verify.log");
+  ASSERT_EQ(Shell("osslsigncode sign -pkcs12 '" + keys_ + "/expired.p12' -readpass '" + keys_ + "/pass.txt' -in '" +
+                      setup_exe + "' -out '" + setup_exe + ".s' && mv '" + setup_exe + ".s' '" + setup_exe + "'",
+                  log),
+            0)
+      << ReadNativeFile(log);
+  const int code = Shell(std::string(TLXPACK_EXE) + " verify '" + drive_.NativePath("dist") + "' --ca-file '" + keys_ +
+                             "/expired.pem'",
+                         log);
+  const std::string out = ReadNativeFile(log);
+  EXPECT_EQ(code, 1) << out;
+  EXPECT_NE(out.find("tiny_program.exe: signed; the signature does not verify"), std::string::npos) << out;
+  // The changed program no longer matches SHA256SUMS either: two problems, and the line says so.
+  EXPECT_NE(out.find("files, 2 problems"), std::string::npos) << out;
+}
+#endif
+
+TEST(SigningOptions, OneWayToSignAndItsOwnOptions) {
+  auto options = [](std::function<void(SigningOptions&)> set) {
+    SigningOptions o;
+    set(o);
+    return SigningOptionsProblem(o);
+  };
+  EXPECT_EQ(options([](SigningOptions&) {}), "");
+  EXPECT_EQ(options([](SigningOptions& o) { o.pkcs12 = "k.p12"; o.timestamp_url = "http://ts"; }), "");
+  EXPECT_EQ(options([](SigningOptions& o) { o.pkcs11_module = "m.so"; o.key_uri = "pkcs11:object=k"; }), "");
+  EXPECT_EQ(options([](SigningOptions& o) { o.command = "signtool sign '{file}'"; }), "");
+  const struct {
+    std::function<void(SigningOptions&)> set;
+    const char* says;
+  } refused[] = {
+      {[](SigningOptions& o) { o.pkcs12 = "k.p12"; o.command = "x {file}"; }, "three ways to sign"},
+      {[](SigningOptions& o) { o.pkcs11_module = "m.so"; }, "go together"},
+      {[](SigningOptions& o) { o.key_uri = "pkcs11:object=k"; }, "go together"},
+      {[](SigningOptions& o) { o.pkcs12 = "k.p12"; o.certificate = "c.pem"; }, "needs --sign-pkcs11-module"},
+      {[](SigningOptions& o) { o.command = "signtool sign file"; }, "{file}"},
+      {[](SigningOptions& o) { o.command = "x {file}"; o.timestamp_url = "http://ts"; }, "signs as it is told"},
+      {[](SigningOptions& o) { o.description = "name"; }, "need --sign-pkcs12 or --sign-pkcs11-module"},
+  };
+  for (const auto& r : refused) EXPECT_NE(options(r.set).find(r.says), std::string::npos) << options(r.set);
+  EXPECT_EQ(SplitCommand("a 'b c' \"d \\\"e\\\"\" f{file}g ''"),
+            (std::vector<std::string>{"a", "b c", "d \"e\"", "f{file}g", ""}));
 }
 
 }  // namespace

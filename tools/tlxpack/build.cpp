@@ -2,6 +2,7 @@
 #include "tools/tlxpack/build.h"
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -25,6 +26,7 @@
 #include "tools/tlxpack/pe_image.h"
 #include "tools/tlxpack/progress.h"
 #include "tools/tlxpack/scratch_folder.h"
+#include "tools/tlxpack/signature_info.h"
 #include "tools/tlxpack/signing.h"
 #include "tools/tlxpack/volume_writer.h"
 
@@ -47,14 +49,16 @@ void RemoveOldVolumes(const std::string& setup_folder) {
 }
 
 // Signs every program of the payload into the working folder and takes the signed copy as its source.
-void SignPayloadPrograms(PayloadPlan& plan, const SigningOptions& signing, const ScratchFolder& scratch) {
+// `signed_without_timestamp` counts the signatures made without a time stamp.
+void SignPayloadPrograms(PayloadPlan& plan, const SigningOptions& signing, const ScratchFolder& scratch, int64_t now,
+                         size_t* signed_without_timestamp) {
   int count = 0;
   for (auto& units : plan.groups) {
     for (InstallUnit& unit : units) {
       for (PayloadFile& file : unit.files) {
         if (!IsProgramFileName(file.name) || SignatureOf(file.source) == ESignature::kNotProgram) continue;
         const std::string signed_copy = scratch.Path("signed-" + std::to_string(++count) + "-" + file.name);
-        SignProgram(signing, file.source, signed_copy);
+        if (!SignProgram(signing, file.source, signed_copy, now).timestamped) ++*signed_without_timestamp;
         platform::File copy = platform::File::Open(signed_copy, {});
         const int64_t size = copy.valid() ? copy.Size() : -1;
         if (size < 0) throw std::runtime_error(signed_copy + ": the signed program cannot be read");
@@ -241,10 +245,16 @@ BuildResult BuildDistribution(const BuildOptions& options) {
       }
     });
   }
-  if (options.signing.enabled()) {
-    check([&] { RequireRegularFile(options.signing.pkcs12, "the certificate file"); });
-    if (!options.signing.password_file.empty()) {
-      check([&] { RequireRegularFile(options.signing.password_file, "the password file"); });
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  if (const std::string why = SigningOptionsProblem(options.signing); !why.empty()) problems.push_back(why);
+  for (const auto& [file, role] : SigningFiles(options.signing)) check([&] { RequireRegularFile(file, role); });
+  if (!options.signing.certificate.empty() && platform::KindOf(options.signing.certificate) == platform::FileKind::kRegular) {
+    // A certificate given as a file is looked at before anything is signed with it.
+    const std::vector<CertificateDates> certificates = ReadCertificateFile(options.signing.certificate);
+    if (certificates.empty()) {
+      problems.push_back(options.signing.certificate + ": holds no certificate that can be read (PEM or DER)");
+    } else if (const std::string why = CertificateDatesProblem(certificates, now); !why.empty()) {
+      problems.push_back(options.signing.certificate + ": " + why);
     }
   }
   ScratchFolder scratch;
@@ -252,13 +262,16 @@ BuildResult BuildDistribution(const BuildOptions& options) {
   if (!problems.empty()) ThrowProblems(problems);
 
   // Programs are signed in the working folder first, so a refused certificate writes nothing.
+  // Every signature made is held against its certificates' dates before the next is made: an
+  // expired or not yet valid certificate ends the build at the first program.
   std::string setup_source = options.setup_program;
+  size_t signed_without_timestamp = 0;
   if (options.signing.enabled()) {
     progress.SetStage("signing");
-    SignPayloadPrograms(plan, options.signing, scratch);
+    SignPayloadPrograms(plan, options.signing, scratch, now, &signed_without_timestamp);
     if (!setup_source.empty()) {
       setup_source = scratch.Path("signed-setup-" + FileNameOf(options.setup_program));
-      SignProgram(options.signing, options.setup_program, setup_source);
+      if (!SignProgram(options.signing, options.setup_program, setup_source, now).timestamped) ++signed_without_timestamp;
     }
   }
   progress.SetTotals(plan.file_count, 0, plan.byte_count);
@@ -335,6 +348,12 @@ BuildResult BuildDistribution(const BuildOptions& options) {
   files.push_back(setup_prefix + package::kSha256SumsName);
   stage.Commit(files);
   if (options.setup_program.empty()) result.warnings.push_back(kNoSetupProgram);
+  if (signed_without_timestamp != 0) {
+    result.warnings.push_back(std::to_string(signed_without_timestamp) +
+                              (signed_without_timestamp == 1 ? " program was" : " programs were") +
+                              " signed without a time stamp (--timestamp URL): the signature ends when the "
+                              "certificate does, and Windows then treats the program as unsigned");
+  }
   progress.Finish(options.destination);
   return result;
 }

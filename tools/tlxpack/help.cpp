@@ -17,29 +17,39 @@ struct Command {
 constexpr Command kCommands[] = {
     {"build",
      "tlxpack build PAYLOAD -o DIST [--volume-size SIZE] [--jobs N] [--setup SETUP.EXE]\n"
-     "                     [--sign-pkcs12 FILE [--sign-password-file FILE] [--timestamp URL]]",
+     "                     [--sign-pkcs12 FILE | --sign-pkcs11-module LIB --sign-key-uri URI [--sign-cert FILE]\n"
+     "                      | --sign-command 'CMD ... {file}'] [--sign-password-file FILE] [--timestamp URL]\n"
+     "                     [--sign-name NAME] [--sign-url URL]",
      "Packs the payload folder PAYLOAD into the distribution folder DIST: Setup with the volumes, kssum\n"
      "and SHA256SUMS, the setup configuration file with the space the installation needs (measured by\n"
-     "installing both variants), and the setup program.\n"
+     "installing both variants as the setup program does), and the setup program. Every problem of the\n"
+     "payload is listed before anything is written; a build that fails leaves DIST as it was.\n"
      "  -o DIST                    the distribution folder (made when missing)\n"
      "  --volume-size SIZE         unpacked bytes per volume (K, M, G allowed; default 8M)\n"
      "  --jobs N                   packing threads (default: one per core)\n"
-     "  --setup SETUP.EXE          the setup program copied into the distribution\n"
+     "  --setup SETUP.EXE          the setup program copied into the distribution (a Windows program)\n"
      "  --sign-pkcs12 FILE         signs the setup program and the payload's programs with this key\n"
-     "  --sign-password-file FILE  the key's password, on the file's first line\n"
-     "  --timestamp URL            a time-stamping service for the signatures\n"},
+     "  --sign-pkcs11-module LIB   signs with a key on a PKCS#11 token or HSM, through this module\n"
+     "  --sign-key-uri URI         the key on the token (pkcs11:token=...;object=...;type=private)\n"
+     "  --sign-cert FILE           the key's certificate (PEM or DER); default: the token's, beside the key\n"
+     "  --sign-command 'CMD ...'   signs each program with this command, which signs {file} in place\n"
+     "  --sign-password-file FILE  the key's password or the token's PIN, on the file's first line\n"
+     "  --timestamp URL            a time-stamping service for the signatures (warned about when missing)\n"
+     "  --sign-name NAME           the program's name in the signature\n"
+     "  --sign-url URL             the vendor's web address in the signature\n"},
     {"verify", "tlxpack verify DIST [--ca-file FILE]",
      "Reads the distribution DIST as the installer would, without installing it: every volume against\n"
      "kssum and SHA256SUMS, every volume unpacked, every install buffer and manifest checked; then the\n"
      "signatures. One line per problem and a closing line; exit 0 when there is none, else 1.\n"
      "  --ca-file FILE  the certificate authorities the signatures must lead to\n"},
     {"list", "tlxpack list DIST",
-     "Lists every file the distribution DIST installs: group, logical file, folder, name, variant and\n"
-     "size; what could not be read goes to standard error (exit 1).\n"},
+     "Names the setup program (with its version) and lists every file the distribution DIST installs:\n"
+     "group, logical file, folder, name, variant and size; what could not be read goes to standard\n"
+     "error (exit 1), a missing setup program as a warning.\n"},
     {"install", "tlxpack install DIST FOLDER [--variant 0|1] [--measure]",
-     "Runs the install step of the distribution DIST into FOLDER without windows: the folder tree,\n"
-     "the files of variant 0 or 1 (default 0) and the reference copies; no settings, shortcut or\n"
-     "uninstaller. Exit 0, or 4 with the problems on standard error.\n"
+     "Installs the distribution DIST into FOLDER without windows, as the setup program does: the folder\n"
+     "tree, the files of variant 0 or 1 (default 0), the reference copies and the settings step with\n"
+     "its defaults; no shortcut or uninstaller. Exit 0, or 4 with the problems on standard error.\n"
      "  --variant 0|1  0: two components, 1: three\n"
      "  --measure      prints the peak size of FOLDER in bytes on the last line\n"},
 };

@@ -31,33 +31,39 @@ int Usage(const std::string& problem) {
 
 int Build(const std::vector<std::string>& args) {
   tlx::tlxpack::BuildOptions options;
+  tlx::tlxpack::SigningOptions& signing = options.signing;
+  // The options that take a value, and where it goes.
+  const std::pair<const char*, std::string*> texts[] = {
+      {"-o", &options.destination},
+      {"--setup", &options.setup_program},
+      {"--sign-pkcs12", &signing.pkcs12},
+      {"--sign-pkcs11-module", &signing.pkcs11_module},
+      {"--sign-key-uri", &signing.key_uri},
+      {"--sign-cert", &signing.certificate},
+      {"--sign-command", &signing.command},
+      {"--sign-password-file", &signing.password_file},
+      {"--sign-name", &signing.description},
+      {"--sign-url", &signing.url},
+      {"--timestamp", &signing.timestamp_url},
+  };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
-    if (arg == "-o" || arg == "--volume-size" || arg == "--jobs" || arg == "--setup" || arg == "--sign-pkcs12" ||
-        arg == "--sign-password-file" || arg == "--timestamp") {
-      const std::string* v = value();
-      if (v == nullptr) return Usage(arg + " needs a value");
-      if (arg == "-o") {
-        options.destination = *v;
-      } else if (arg == "--sign-pkcs12") {
-        options.signing.pkcs12 = *v;
-      } else if (arg == "--sign-password-file") {
-        options.signing.password_file = *v;
-      } else if (arg == "--timestamp") {
-        options.signing.timestamp_url = *v;
-      } else if (arg == "--setup") {
-        options.setup_program = *v;
-      } else if (arg == "--volume-size") {
-        options.volume_size = tlx::tlxpack::ParseSize(*v);
-        if (options.volume_size == 0) return Usage("bad volume size \"" + *v + "\"");
-      } else {
-        const uint64_t jobs = tlx::tlxpack::ParseSize(*v);
-        if (jobs == 0 || jobs > 1024 || v->find_first_not_of("0123456789") != std::string::npos) {
-          return Usage("bad job count \"" + *v + "\"");
-        }
-        options.jobs = static_cast<unsigned>(jobs);
+    const auto text = std::find_if(std::begin(texts), std::end(texts), [&](const auto& t) { return arg == t.first; });
+    const bool takes_value = text != std::end(texts) || arg == "--volume-size" || arg == "--jobs";
+    if (takes_value && i + 1 >= args.size()) return Usage(arg + " needs a value");
+    if (text != std::end(texts)) {
+      *text->second = args[++i];
+    } else if (arg == "--volume-size") {
+      const std::string& v = args[++i];
+      options.volume_size = tlx::tlxpack::ParseSize(v);
+      if (options.volume_size == 0) return Usage("bad volume size \"" + v + "\"");
+    } else if (arg == "--jobs") {
+      const std::string& v = args[++i];
+      const uint64_t jobs = tlx::tlxpack::ParseSize(v);
+      if (jobs == 0 || jobs > 1024 || v.find_first_not_of("0123456789") != std::string::npos) {
+        return Usage("bad job count \"" + v + "\"");
       }
+      options.jobs = static_cast<unsigned>(jobs);
     } else if (!arg.empty() && arg[0] == '-') {
       return Usage("unknown option " + arg);
     } else if (options.payload.empty()) {
@@ -67,9 +73,7 @@ int Build(const std::vector<std::string>& args) {
     }
   }
   if (options.payload.empty() || options.destination.empty()) return Usage("build needs PAYLOAD and -o DIST");
-  if (!options.signing.enabled() && (!options.signing.password_file.empty() || !options.signing.timestamp_url.empty())) {
-    return Usage("--sign-password-file and --timestamp need --sign-pkcs12");
-  }
+  if (const std::string why = tlx::tlxpack::SigningOptionsProblem(signing); !why.empty()) return Usage(why);
   options.progress = tlx::platform::IsTerminal(StdStream::Out);
   options.measuring_program = tlx::platform::ProgramPath();
   const tlx::tlxpack::BuildResult result = tlx::tlxpack::BuildDistribution(options);

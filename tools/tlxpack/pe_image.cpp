@@ -222,6 +222,10 @@ std::optional<PeImage> ReadPeImage(const std::string& path) {
   uint32_t offset = 0, length = 0;
   if (directory(kCertificateTable, &offset, &length) && length != 0) {
     image.signed_ = uint64_t{offset} + length <= static_cast<uint64_t>(file.size());
+    if (image.signed_) {
+      image.certificate_offset = offset;
+      image.certificate_size = length;
+    }
   }
   std::vector<Section> sections;
   const uint64_t section_table = optional_header + optional_size;

@@ -30,6 +30,8 @@ struct PeImage {
   uint16_t subsystem = 0;
   bool pe32_plus = false;
   bool signed_ = false;  // the certificate table holds something, inside the file
+  uint64_t certificate_offset = 0;  // the certificate table (a file offset), when signed_
+  uint32_t certificate_size = 0;
   std::optional<VersionInfo> version;
 
   bool executable() const { return (characteristics & 0x0002) != 0; }  // IMAGE_FILE_EXECUTABLE_IMAGE
