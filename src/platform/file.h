@@ -26,6 +26,10 @@ struct OpenOptions {
   uint8_t share = kShareRead | kShareWrite;
   Disposition disposition = Disposition::OpenExisting;
   bool sequential_scan = false;  // FILE_FLAG_SEQUENTIAL_SCAN hint
+  // A file created as FILE_ATTRIBUTE_TEMPORARY: Windows' cache keeps its pages and writes them out
+  // only when memory runs short, so a transient file deleted soon seldom reaches the disk. POSIX
+  // has no such attribute (its page cache drops the dirty pages of a deleted file anyway).
+  bool temporary = false;
 };
 
 // A file handle. Every operation returns false (or -1) on failure and leaves the error in LastError();

@@ -16,6 +16,7 @@
 #include "package/target/folder_tree.h"
 #include "package/volumes/sha256_sums.h"
 #include "package/volumes/volume_checksum.h"
+#include "package/volumes/volume_pipeline.h"
 #include "platform/fault_injection.h"
 #include "platform/fs.h"
 #include "sample_data.h"
@@ -99,13 +100,38 @@ TEST_F(InstallPackageTest, InstallsThreeGroupsAndMakesTheReferenceCopies) {
 }
 
 TEST_F(InstallPackageTest, MeasuresTheFolderAtItsLargest) {
-  // Group 0 large, the others small: the folder is largest with group 0's files beside its buffer.
-  AddReferenceGroups(AddFiles(0, 0, WithReferenceSources(0, {File(1, 4, "big.dat", Noise(300000, 5))}), 4));
-  measure_.enabled = true;
-  view_.measured_folder = install_dir_;
-  ASSERT_TRUE(Install(1));
-  EXPECT_GT(measure_.PeakSize, 2 * 300000u);
-  EXPECT_EQ(measure_.PeakSize, view_.largest_size);
+  // Group 0 large, the others small: the folder is largest with group 0's files beside its buffer
+  // and, where the next group decodes meanwhile, group 1's whole buffer beside them. The figure is
+  // that sum whatever the threads of the measuring run, so it holds for every installation.
+  const int32_t group1 = AddFiles(0, 0, WithReferenceSources(0, {File(1, 4, "big.dat", Noise(300000, 5))}), 4);
+  const int32_t group2 = AddFiles(1, group1, WithReferenceSources(1, {}));
+  AddFiles(2, group2, WithReferenceSources(2, {}));
+  writer_.Finish();
+  std::vector<VolumeToCheck> volumes_of_group1;
+  for (int32_t number = group1; number < group2; ++number) {
+    volumes_of_group1.push_back({VolumeName(number), drive_.Path("dist\\Setup\\" + VolumeName(number)), true});
+  }
+  const uint64_t group1_buffer = PlannedPayload(volumes_of_group1);
+  ASSERT_GT(group1_buffer, 0u);
+  uint64_t one_thread = 0;
+  for (unsigned threads : {1u, 2u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    fs::remove_all(Native(""));
+    fs::create_directories(Native(""));
+    view_ = RecordingView();
+    view_.measured_folder = install_dir_;
+    measure_ = SizeMeasure{true, 0};
+    ASSERT_TRUE(InstallPackage({install_dir_, 1, start_dir_, nullptr, threads}, view_, measure_));
+    EXPECT_GT(measure_.PeakSize, 2 * 300000u);
+    EXPECT_GE(measure_.PeakSize, view_.largest_size);
+    if (threads == 1) {
+      // One buffer at a time: the largest seen, and the next buffer that an overlapping run holds.
+      EXPECT_EQ(measure_.PeakSize, view_.largest_size + group1_buffer);
+      one_thread = measure_.PeakSize;
+    } else {
+      EXPECT_EQ(measure_.PeakSize, one_thread);
+    }
+  }
 }
 
 TEST_F(InstallPackageTest, LinesOfOneLogicalFileTakeItsStoredFilesInTurn) {

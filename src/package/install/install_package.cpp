@@ -1,12 +1,15 @@
 #include "package/install/install_package.h"
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "messages/zerror.h"
 #include "package/buffer/buffer_extract.h"
 #include "package/target/folder_tree.h"
 #include "package/target/link_guard.h"
 #include "package/install/group_decode.h"
+#include "platform/file.h"
 #include "platform/fs.h"
 #include "store/record_format.h"
 #include "store/scramble.h"
@@ -39,20 +42,47 @@ class TransientFile {
   std::string path_;
 };
 
-bool FileIsEmpty(const std::string& path) {
+uint64_t FileSize(const std::string& path) {
   store::SFile file(path, store::kSFileRead);
-  return file.Size() == 0;
+  return static_cast<uint64_t>(file.Size());
 }
+
+// A group's install buffer: its transient file, the caller's handle writing it, and its decoding,
+// which may run while the group before is extracted. Members go in reverse order: the workers stop
+// before the handle closes, the file goes last.
+struct GroupRun {
+  GroupRun(VolumeSet& volumes, std::vector<VolumeToCheck> list, std::string path, unsigned threads, uint64_t keep_free)
+      : file(std::move(path)), buffer(Create(file.path())),
+        decode(volumes, std::move(list), GroupBuffer{buffer, DefaultLabel, keep_free}, threads) {}
+
+  // A new file, temporary for the system's cache (Windows then writes its pages out late or never:
+  // most of a buffer is read back and deleted before that). Not deleted on close: the workers and
+  // the reader open it again by name.
+  static store::SFile Create(const std::string& path) {
+    platform::File created = platform::File::Open(
+        path, {platform::Access::ReadWrite, platform::kShareRead | platform::kShareWrite,
+               platform::Disposition::CreateNew, false, true});
+    if (!created.valid() || !created.Close()) messages::RaiseSysError(path);
+    return store::SFile(path, store::kSFileReadWrite);
+  }
+  static std::string DefaultLabel(const VolumeToCheck& volume) { return volume.path; }
+
+  TransientFile file;
+  store::SFile buffer;
+  GroupDecode decode;
+};
 
 class Installer {
  public:
   Installer(const InstallSettings& settings, InstallView& view, SizeMeasure& measure)
-      : settings_(settings), view_(view), measure_(measure) {}
+      : settings_(settings), view_(view), measure_(measure),
+        threads_(settings.DecodeThreads != 0 ? settings.DecodeThreads : DefaultDecodeThreads()) {}
 
   // In measuring mode the folder is measured where it may be at its largest: it only grows between
   // the deletions of the install buffers, so at the start, just before each buffer goes (the
-  // group's files beside the buffer they came from) and at the end. A measurement anywhere else
-  // would find less, and each one lists the whole tree.
+  // group's files beside the buffer they came from, and the next group's buffer at the most it can
+  // hold) and at the end. A measurement anywhere else would find less, and each one lists the
+  // whole tree.
   bool Run() {
     MeasureTarget(settings_.InstallDir, measure_);
     CreateFolderTree(settings_.InstallDir, settings_.InstallVariant, [this](const std::string& folder) {
@@ -62,7 +92,7 @@ class Installer {
     volumes_.emplace(view_, settings_.StartDir);
     volumes_->ResetVolumeProgress();
     view_.ShowFileBar(file_bar_, kFileBarMax);
-    for (int group = 0; group < kVolumeGroups; ++group) InstallGroup(group);
+    InstallGroups();
     if (volumes_->FailedVolumes() != 0) {
       view_.ShowErrorList(volumes_->ErrorLines());
       return false;
@@ -73,35 +103,63 @@ class Installer {
   }
 
  private:
-  void InstallGroup(int group) {
-    TransientFile buffer_file(settings_.InstallDir + kInstallBufferName);
-    BuildInstallBuffer(group, buffer_file.path());
-    if (volumes_->FailedVolumes() != 0) return;
-    // A group without volumes leaves an empty buffer: nothing to extract.
-    if (!platform::FileExists(buffer_file.path()) || FileIsEmpty(buffer_file.path())) return buffer_file.Finish();
-    {
-      store::WFile buffer(buffer_file.path(), store::ScrambleKey{static_cast<uint32_t>(group) + store::ScrambleOffset});
-      const ExtractTarget target{settings_.InstallDir, group, settings_.InstallVariant};
-      ExtractInstallBuffer(
-          buffer, target, record_, [this] { view_.ShowFileBar(++file_bar_, kFileBarMax); }, written_);
-      buffer.Close();
+  // Groups 0, 1 and 2 in turn: each decoded into its buffer, its volumes taken over in order, then,
+  // while no volume has failed, extracted. With decoding threads the next group decodes into a
+  // second buffer while this one is extracted, so every core stays busy; its volumes are still
+  // taken over (the bars, the log, the error list) after this group's files, as on one thread.
+  void InstallGroups() {
+    std::unique_ptr<GroupRun> current;
+    for (int group = 0; group < kVolumeGroups; ++group) {
+      if (!current) current = Start(group, volumes_->GroupVolumes(group), 0);
+      current->decode.Finish(ProblemPolicy::kStopAtFirst);
+      current->buffer.Close();
+      const bool last = group + 1 == kVolumeGroups;
+      // A group without volumes leaves an empty buffer: nothing to extract.
+      if (volumes_->FailedVolumes() != 0 || FileSize(current->file.path()) == 0) {
+        current->file.Finish();
+        current.reset();
+        continue;
+      }
+      std::vector<VolumeToCheck> next_volumes;
+      if (!last) next_volumes = volumes_->GroupVolumes(group + 1);
+      // A distribution's figure must hold for an installation that decodes the next group while
+      // this one is extracted, whatever the threads of the run that measures it.
+      const uint64_t next_size = measure_.enabled ? PlannedPayload(next_volumes) : 0;
+      std::unique_ptr<GroupRun> next;
+      if (!last && threads_ > 1) {
+        // Its workers leave the room this group's files need: at most what its buffer holds.
+        next = Start(group + 1, std::move(next_volumes), FileSize(current->file.path()));
+      }
+      Extract(group, current->file.path());
+      MeasureTarget(settings_.InstallDir, measure_, next ? next->file.path() : std::string(), next_size);
+      current->file.Finish();
+      current = std::move(next);
+      if (!current && !last) current = Start(group + 1, std::move(next_volumes), 0);
     }
-    MeasureTarget(settings_.InstallDir, measure_);  // the group's files and its buffer side by side
-    buffer_file.Finish();
   }
 
-  void BuildInstallBuffer(int group, const std::string& buffer_path) {
+  // The install buffer of `group`, with its decoding started. Two buffers exist at once only while
+  // a group is extracted and the next decoded; the second one of such a pair takes the second name.
+  std::unique_ptr<GroupRun> Start(int group, std::vector<VolumeToCheck> list, uint64_t keep_free) {
+    const char* name = threads_ > 1 && group % 2 == 1 ? kSecondInstallBufferName : kInstallBufferName;
+    const std::string path = settings_.InstallDir + name;
     // Whatever had the buffer's name goes first (a link as a link), so nothing is written through it.
-    if (platform::Attributes(buffer_path)) platform::DeleteFile(buffer_path);
-    RequireNoLinksBelow(settings_.InstallDir, buffer_path);
-    store::SFile buffer(buffer_path, store::kSFileCreateAsk);
-    DecodeGroup(*volumes_, group, GroupBuffer{buffer}, settings_.DecodeThreads, ProblemPolicy::kStopAtFirst);
+    if (platform::Attributes(path)) platform::DeleteFile(path);
+    RequireNoLinksBelow(settings_.InstallDir, path);
+    return std::make_unique<GroupRun>(*volumes_, std::move(list), path, threads_, keep_free);
+  }
+
+  void Extract(int group, const std::string& path) {
+    store::WFile buffer(path, store::ScrambleKey{static_cast<uint32_t>(group) + store::ScrambleOffset});
+    const ExtractTarget target{settings_.InstallDir, group, settings_.InstallVariant};
+    ExtractInstallBuffer(buffer, target, record_, [this] { view_.ShowFileBar(++file_bar_, kFileBarMax); }, written_);
     buffer.Close();
   }
 
   const InstallSettings& settings_;
   InstallView& view_;
   SizeMeasure& measure_;
+  const unsigned threads_;
   std::optional<VolumeSet> volumes_;
   store::WRec record_;
   int file_bar_ = 0;

@@ -15,6 +15,8 @@
 namespace tlx::package {
 
 inline constexpr char kInstallBufferName[] = "\\InsBf";
+// The second buffer, while one group is extracted and the next decoded (decoding threads only).
+inline constexpr char kSecondInstallBufferName[] = "\\InsBf2";
 inline constexpr int kFileBarMax = 12;
 
 // What the install step shows: the volume bars (VolumeProgress), the progress panel, the file bar

@@ -11,16 +11,16 @@ namespace attr = platform::attr;
 
 // Adds the plain files of `folder` (ending in a backslash) and of the folders below it, one listing
 // per folder: the listing carries each file's size, so no file is opened.
-uint64_t SizeBelow(const std::string& folder) {
+uint64_t SizeBelow(const std::string& folder, const std::string& except) {
   uint64_t total = 0;
   const auto entries = platform::ListFolder(folder, "*.*", platform::ListOrder::kAsStored);
   if (!entries) return 0;
   for (const platform::FolderEntry& entry : *entries) {
     if (entry.attributes & (attr::kHidden | attr::kSystem)) continue;
     if (!(entry.attributes & attr::kDirectory)) {
-      total += entry.size;
+      if (except.empty() || folder + entry.name != except) total += entry.size;
     } else if (!(entry.attributes & attr::kReparsePoint) && entry.name != "." && entry.name != "..") {
-      total += SizeBelow(folder + entry.name + "\\");  // a link may lead anywhere, even back up
+      total += SizeBelow(folder + entry.name + "\\", except);  // a link may lead anywhere, even back up
     }
   }
   return total;
@@ -28,14 +28,15 @@ uint64_t SizeBelow(const std::string& folder) {
 
 }  // namespace
 
-uint64_t FolderSize(const std::string& folder) {
+uint64_t FolderSize(const std::string& folder, const std::string& except) {
   if (!platform::FolderExists(folder)) return 0;
-  return SizeBelow(WithBackslash(folder));
+  return SizeBelow(WithBackslash(folder), except);
 }
 
-void MeasureTarget(const std::string& folder, SizeMeasure& measure) {
+void MeasureTarget(const std::string& folder, SizeMeasure& measure, const std::string& growing,
+                   uint64_t growing_size) {
   if (!measure.enabled) return;
-  const uint64_t size = FolderSize(folder);
+  const uint64_t size = FolderSize(folder, growing) + growing_size;
   if (size > measure.PeakSize) measure.PeakSize = size;
 }
 

@@ -8,8 +8,8 @@ namespace tlx::package {
 
 // Total size of the plain files in `folder` and below it (hidden and system files and linked
 // folders aside), as the folders list them; 0 for a missing folder. Files another program holds
-// open count all the same.
-uint64_t FolderSize(const std::string& folder);
+// open count all the same; `except` (a path as `folder` + names makes it) counts 0.
+uint64_t FolderSize(const std::string& folder, const std::string& except = {});
 
 // The measuring state of one run: whether the run measures, and the largest size seen so far.
 struct SizeMeasure {
@@ -18,7 +18,10 @@ struct SizeMeasure {
 };
 
 // In measuring mode, measures `folder` and raises `measure.PeakSize` to its size when larger;
-// otherwise does nothing.
-void MeasureTarget(const std::string& folder, SizeMeasure& measure);
+// otherwise does nothing. `growing` (a file being written meanwhile, whose size is a matter of
+// timing) counts as `growing_size`, the most it will hold; `growing_size` counts too when there is
+// no such file yet.
+void MeasureTarget(const std::string& folder, SizeMeasure& measure, const std::string& growing = {},
+                   uint64_t growing_size = 0);
 
 }  // namespace tlx::package

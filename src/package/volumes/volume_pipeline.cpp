@@ -247,7 +247,7 @@ struct PipelineState {
     uint64_t promised = 0;
     for (const size_t i : handover.UnwrittenUpTo(index)) promised += headers[i] ? headers[i]->unpacked_size : 0;
     const std::optional<uint64_t> free = platform::FreeBytes(buffer.file.Name());
-    return !free || *free >= promised;
+    return !free || *free >= promised + buffer.keep_free;
   }
 
   void Work() {
@@ -275,6 +275,15 @@ struct PipelineState {
   std::atomic<bool> cancelled{false};
   std::vector<std::thread> workers;
 };
+
+uint64_t PlannedPayload(const std::vector<VolumeToCheck>& volumes) {
+  std::vector<uint64_t> sizes;
+  for (const VolumeToCheck& volume : volumes) {
+    const std::optional<ContainerHeader> header = PlanningHeader(volume);
+    sizes.push_back(header ? header->unpacked_size : 0);
+  }
+  return PlanVolumePlaces(0, sizes).end;
+}
 
 unsigned DefaultDecodeThreads() {
   if (const char* forced = std::getenv("TLX_DECODE_THREADS")) {
@@ -339,6 +348,8 @@ void GroupDecoder::TakeAll(const std::function<void(const VolumeOutcome&)>& on_v
   buffer.Seek(static_cast<int64_t>(position));
   if (static_cast<uint64_t>(buffer.Size()) > position) buffer.SetEnd();
 }
+
+uint64_t GroupDecoder::PlannedSize() const { return state_->places.end - state_->start; }
 
 void DecodeGroupInto(const GroupBuffer& buffer, const std::vector<VolumeToCheck>& volumes,
                      const std::function<void(const VolumeOutcome&)>& on_volume, unsigned threads) {

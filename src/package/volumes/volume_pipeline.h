@@ -51,7 +51,14 @@ struct GroupBuffer {
   store::SFile& file;  // the caller's, open for writing at the end of what it holds; its Name() is its path
   // How block errors and a stream that does not decode name a volume.
   std::function<std::string(const VolumeToCheck&)> label = [](const VolumeToCheck& volume) { return volume.path; };
+  // Room the workers leave free on the drive for other writing meanwhile (the files of the group
+  // before, extracted while this one decodes); the caller's own turn needs none.
+  uint64_t keep_free = 0;
 };
+
+// The most `volumes` can add to an install buffer, from their headers as GroupDecoder plans them:
+// the size a group's buffer reaches at most. Reads each volume's header.
+uint64_t PlannedPayload(const std::vector<VolumeToCheck>& volumes);
 
 // What became of one volume, handed to the caller at its turn.
 struct VolumeOutcome {
@@ -86,6 +93,9 @@ class GroupDecoder {
   // buffer is positioned and cut after the last good volume's payload. An exception from
   // `on_volume` ends the run at once (the workers stop; the buffer is left as it is). Only once.
   void TakeAll(const std::function<void(const VolumeOutcome&)>& on_volume);
+
+  // The most the volumes can add to the buffer: their planned places' end less the start.
+  uint64_t PlannedSize() const;
 
  private:
   std::unique_ptr<PipelineState> state_;

@@ -36,7 +36,7 @@ File& File::operator=(File&& other) noexcept {
 File File::Open(const std::string& path, const OpenOptions& options) {
   std::optional<std::wstring> wide = win::Wide(path);
   if (!wide) return File();
-  DWORD flags = FILE_ATTRIBUTE_NORMAL;
+  DWORD flags = options.temporary ? FILE_ATTRIBUTE_TEMPORARY : FILE_ATTRIBUTE_NORMAL;
   if (options.sequential_scan) flags |= FILE_FLAG_SEQUENTIAL_SCAN;
   HANDLE h = ::CreateFileW(wide->c_str(), AccessBits(options.access), options.share, nullptr,
                            static_cast<DWORD>(options.disposition), flags, nullptr);
