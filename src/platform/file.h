@@ -60,6 +60,11 @@ class File {
   // is this call's error (112) and never a later write's; a shorter file grows to `size` (the new
   // bytes read as zeros). The position stays.
   bool Reserve(uint64_t size);
+  // Takes an exclusive lock on the file that no other handle of it, in this process or another,
+  // can take while this one is open (POSIX: flock; Windows: LockFileEx on a range far past the end).
+  // Reading and writing stay open to every handle. Returns at once: false with LastError 33
+  // (ERROR_LOCK_VIOLATION) when another handle holds the lock.
+  bool TryLockExclusive();
   bool Close();
 
   // The native handle (HANDLE or fd), for the platform layer's own use.

@@ -144,6 +144,27 @@ TEST_F(FileTest, DeleteWhileOpen) {
   EXPECT_FALSE(FileExists(drive_.Path("b.bin")));
 }
 
+// An exclusive lock excludes other lockers only, in this process as in another: both handles read
+// and write the file, and the lock goes with the handle that held it.
+TEST_F(FileTest, ExclusiveLockExcludesOtherLockersOnly) {
+  Put("marker", "text");
+  const uint8_t all = kShareRead | kShareWrite | kShareDelete;
+  File first = Open("marker", Access::ReadWrite, all, Disposition::OpenExisting);
+  File second = Open("marker", Access::Read, all, Disposition::OpenExisting);
+  ASSERT_TRUE(first.valid() && second.valid());
+  ASSERT_TRUE(first.TryLockExclusive());
+  EXPECT_FALSE(second.TryLockExclusive());
+  EXPECT_EQ(LastError(), err::kLockViolation);
+  char bytes[4] = {};
+  uint32_t done = 0;
+  EXPECT_TRUE(second.Read(bytes, sizeof bytes, &done));
+  EXPECT_EQ(std::string(bytes, done), "text");
+  EXPECT_TRUE(first.Seek(0, Origin::End) && first.Write("!", 1, &done));
+  first.Close();
+  EXPECT_TRUE(second.TryLockExclusive());
+  EXPECT_EQ(Get("marker"), "text!");
+}
+
 TEST_F(FileTest, ReadWriteSeekSetEnd) {
   File file = Open("data.bin", Access::ReadWrite, kShareNone, Disposition::CreateNew);
   ASSERT_TRUE(file.valid());

@@ -64,6 +64,7 @@ constexpr Message kMessages[] = {
     {21, "The device is not ready."},
     {31, "A device attached to the system is not functioning."},
     {32, "The process cannot access the file because it is being used by another process."},
+    {33, "The process cannot access the file because another process has locked a portion of the file."},
     {38, "Reached the end of the file."},
     {80, "The file exists."},
     {87, "The parameter is incorrect."},

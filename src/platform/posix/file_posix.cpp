@@ -1,6 +1,7 @@
 // Files with Windows semantics on POSIX: creation dispositions, the read-only attribute, and the
 // sharing modes of every file this process holds open (kept in one table, by device and inode).
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -319,6 +320,15 @@ bool File::Reserve(uint64_t size) {
   const int error = posix_fallocate64(static_cast<int>(handle_), 0, static_cast<off64_t>(size));
   if (error != 0) return Fail(error == EBADF ? EACCES : error);
   return true;
+}
+
+bool File::TryLockExclusive() {
+  // flock belongs to this open file, not to the process: two handles in one process exclude each
+  // other as two programs do.
+  if (flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB) == 0) return true;
+  if (errno != EWOULDBLOCK) return Fail(errno);
+  SetLastError(err::kLockViolation);
+  return false;
 }
 
 bool File::Close() {

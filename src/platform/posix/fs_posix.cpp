@@ -2,6 +2,8 @@
 // read-only attribute binding every user, Windows wildcards, DOS times of the local time.
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -261,7 +263,12 @@ bool MoveFile(const std::string& from, const std::string& to, bool replace) {
     }
   }
   if (InjectFault(FaultOp::kRename)) return false;
-  if (rename(source->c_str(), target->c_str()) == 0) return true;
+  // Without `replace` the name must still be free at the rename itself: a file made there after the
+  // look above is not replaced (a file system that cannot promise it gets the plain rename).
+  int renamed = renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(), replace ? 0 : RENAME_NOREPLACE);
+  if (renamed != 0 && !replace && (errno == EINVAL || errno == ENOSYS)) renamed = rename(source->c_str(), target->c_str());
+  if (renamed == 0) return true;
+  if (errno == EEXIST) return Fail(err::kAlreadyExists);
   if (errno != EXDEV) return FailErrno(errno, *target);
   if (!S_ISREG(src.st_mode)) return Fail(17);  // ERROR_NOT_SAME_DEVICE
   if (!CopyContents(*source, *target)) return false;
@@ -304,8 +311,21 @@ bool CreateFolder(const std::string& path) {
   const auto native = posix::MapPath(path);
   if (!native) return false;
   if (InjectFault(FaultOp::kCreate)) return false;
-  if (mkdir(native->c_str(), 0777) != 0) {
-    const int e = errno;
+  // Two programs making one folder in different letter case at the same moment would make two here
+  // (Windows makes one): under the parent's lock, which every folder made here takes, the name is
+  // looked for without regard to case and made only when it is not there.
+  const size_t slash = native->find_last_of('/');
+  const std::string parent = slash == 0 || slash == std::string::npos ? "/" : native->substr(0, slash);
+  const int parent_fd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent_fd >= 0 && flock(parent_fd, LOCK_EX) == 0 && slash != std::string::npos &&
+      posix::FindCaseBlind(parent, native->substr(slash + 1))) {
+    close(parent_fd);
+    return Fail(err::kAlreadyExists);
+  }
+  const int made = mkdir(native->c_str(), 0777);
+  const int e = errno;
+  if (parent_fd >= 0) close(parent_fd);  // and with it the lock
+  if (made != 0) {
     if (e == EEXIST) return Fail(err::kAlreadyExists);
     if (e == ENOENT || e == ENOTDIR) return Fail(err::kPathNotFound);
     return FailErrno(e, *native);
@@ -363,8 +383,8 @@ std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, co
     const std::string name = entry->d_name;
     if (!everything && !MatchesPattern(folded_pattern, name)) continue;
     const std::string entry_path = (*native == "/" ? std::string() : *native) + "/" + name;
-    struct stat st;
-    if (lstat(entry_path.c_str(), &st) != 0) continue;  // vanished meanwhile
+    struct stat st;  // by the open folder: no walk down the path for each entry
+    if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished meanwhile
     FolderEntry item;
     item.name = name;
     item.attributes = AttributesOf(entry_path, st);

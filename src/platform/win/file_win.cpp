@@ -94,6 +94,14 @@ bool File::Reserve(uint64_t size) {
   return Seek(position, Origin::Begin);
 }
 
+bool File::TryLockExclusive() {
+  // A range no byte of the file reaches: the lock excludes other lockers, never readers or writers.
+  OVERLAPPED range{};
+  range.Offset = 0;
+  range.OffsetHigh = 0x7FFFFFFF;
+  return ::LockFileEx(H(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range) != FALSE;
+}
+
 bool File::Close() {
   if (!valid()) {
     ::SetLastError(ERROR_INVALID_HANDLE);
