@@ -122,30 +122,55 @@ EInsDirClick TInsDir::KNextClick() {
     return EInsDirClick::eidc_Stay;
   }
   const std::string folder = EdFile;
-  if (platform::FolderExists(folder)) {
-    LastFolder = folder;
-    if (package::HoldsInstallMarker(folder)) {
-      // Its only reason to exist is an installation of this suite that did not finish: the
-      // installation empties it and goes on, unless the folder holds what must never be emptied.
-      if (const std::optional<std::string> refusal = package::TakeoverRefusal(folder, kSetupConfigFile)) {
-        UseRussianMessages();
-        messages::MsgWarning(folder + "|" + *refusal, kMsgNoTakeover);
-        return EInsDirClick::eidc_Stay;
-      }
-      CreatedFolders = {folder};
-      TookOverUnfinished = true;
-      return EInsDirClick::eidc_CloseOk;
-    }
-    Refusal = kMsgFolderExists;
-    UseRussianMessages();
-    messages::MsgWarning(folder, kMsgFolderExists);
-    return EInsDirClick::eidc_Stay;
-  }
-  // A folder that cannot be created here makes the installation step fail with a file error.
+  using ETake = package::InstallMarkerLock::ETake;
+  if (platform::FolderExists(folder)) return ExistingFolder(folder);
+  // A folder that cannot be created here makes the installation step fail with a file error (so
+  // does a marker that cannot be made: the installation writes it again).
   CreatedFolders = package::CreateFolderLevels(folder);
   TookOverUnfinished = false;
   LastFolder = folder;
+  const bool made = !CreatedFolders.empty() && CreatedFolders.back() == folder;
+  const ETake taken = made ? MarkerLock.Create(folder) : ETake::etk_Failed;
+  if (taken == ETake::etk_HeldElsewhere || (!made && platform::FolderExists(folder))) {
+    // Another run made the folder at the same moment: what this one made for it goes again.
+    for (auto it = CreatedFolders.rbegin(); it != CreatedFolders.rend(); ++it) platform::RemoveFolder(*it);
+    CreatedFolders.clear();
+    MarkerLock.Release();
+    return taken == ETake::etk_HeldElsewhere ? RefuseRunning(folder) : ExistingFolder(folder);
+  }
   return EInsDirClick::eidc_CloseOk;
+}
+
+EInsDirClick TInsDir::ExistingFolder(const std::string& folder) {
+  LastFolder = folder;
+  // A marker another run holds is that run's, whatever name it reached the folder by.
+  const bool unfinished = package::HoldsInstallMarker(folder);
+  if (MarkerLock.Lock(folder) == package::InstallMarkerLock::ETake::etk_HeldElsewhere) return RefuseRunning(folder);
+  if (unfinished) {
+    // Its only reason to exist is an installation of this suite that did not finish: the
+    // installation empties it and goes on, unless the folder holds what must never be emptied.
+    if (const std::optional<std::string> refusal = package::TakeoverRefusal(folder, kSetupConfigFile)) {
+      MarkerLock.Release();
+      UseRussianMessages();
+      messages::MsgWarning(folder + "|" + *refusal, kMsgNoTakeover);
+      return EInsDirClick::eidc_Stay;
+    }
+    CreatedFolders = {folder};
+    TookOverUnfinished = true;
+    return EInsDirClick::eidc_CloseOk;
+  }
+  MarkerLock.Release();
+  Refusal = kMsgFolderExists;
+  UseRussianMessages();
+  messages::MsgWarning(folder, kMsgFolderExists);
+  return EInsDirClick::eidc_Stay;
+}
+
+EInsDirClick TInsDir::RefuseRunning(const std::string& folder) {
+  Refusal = kMsgInstallRunning;
+  UseRussianMessages();
+  messages::MsgError(folder, kMsgInstallRunning);
+  return EInsDirClick::eidc_Stay;
 }
 
 EInsDirClick TInsDir::KViewClick(const std::function<bool(TSelDir&)>& show_picker) {

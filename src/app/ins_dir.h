@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/sel_dir.h"
+#include "package/undo/install_marker.h"
 
 namespace tlx::app {
 
@@ -56,8 +57,11 @@ class TInsDir {
   // only entry.
   std::vector<std::string> CreatedFolders;
   bool TookOverUnfinished = false;
-  // The message of the last refusal: 606 (no fixed disk), 602, 607, 603, kMsgFolderExists (1601);
-  // 0 while nothing was refused. Tells an unattended run's exit code.
+  // Set with CreatedFolders: the lock on the folder's marker, which the run keeps until it ends (a
+  // second run into the folder, by whatever name, is refused with kMsgInstallRunning meanwhile).
+  package::InstallMarkerLock MarkerLock;
+  // The message of the last refusal: 606 (no fixed disk), 602, 607, 603, kMsgFolderExists (1601),
+  // kMsgInstallRunning; 0 while nothing was refused. Tells an unattended run's exit code.
   int32_t Refusal = 0;
 
   // True when there is no fixed disk: the window's modal loop ends at once with "Cancel".
@@ -78,9 +82,9 @@ class TInsDir {
   // included).
   bool FolderInvalid();
   // The checks of "Дальше": the folder text, then the shortcut name (error 607 with the reason; not
-  // with NoShortcut), the
-  // space, an existing folder (an unfinished installation's folder is taken over); creates the folder
-  // only when all pass, and sets CreatedFolders.
+  // with NoShortcut), the space, an existing folder (an unfinished installation's folder is taken
+  // over unless another run holds its marker); creates the folder and its locked marker only when
+  // all pass, and sets CreatedFolders and MarkerLock.
   EInsDirClick KNextClick();
   // "Обзор": `show_picker` shows the picker modally and returns true for "OK".
   EInsDirClick KViewClick(const std::function<bool(TSelDir&)>& show_picker);
@@ -88,6 +92,12 @@ class TInsDir {
   void ApplyPicked();
 
  private:
+  // "Дальше" on a folder that exists: taken over when it holds an unfinished installation nobody
+  // runs, refused otherwise.
+  EInsDirClick ExistingFolder(const std::string& folder);
+  // Error kMsgInstallRunning for `folder`; the window stays.
+  EInsDirClick RefuseRunning(const std::string& folder);
+
   bool terminated_ = false;
   char space_drive_ = 0;  // the drive letter (as typed) of the last UpdateSpace; 0 before it
 };

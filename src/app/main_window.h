@@ -46,6 +46,7 @@ inline constexpr int32_t kMsgInterrupted = 614;      // error: the installation 
 inline constexpr int32_t kMsgUninstallRefused = 615; // error: a record or entry the uninstaller will not act on
 inline constexpr int32_t kMsgRollbackRerun = 616;    // error: what undoing left, for the next installation to take
 inline constexpr int32_t kMsgNoTakeover = 617;       // as a warning: 1617, a marked folder that must not be emptied
+inline constexpr int32_t kMsgInstallRunning = 618;   // error: another installation into the folder runs
 inline constexpr int32_t kMsgUninstallQuery = 608;   // as a question: 2608
 inline constexpr int32_t kMsgUninstalled = 608;      // as information: 3608
 inline constexpr int32_t kMsgUninstalledKept = 609;  // as information: 3609, the folder kept and why
@@ -83,6 +84,8 @@ class TInsMain {
   // Set by the wizard.
   int32_t FolderRefusal = 0;  // TInsDir::Refusal of the folder step's last refusal (0: none)
   std::string InstallDir;
+  // The folder step's lock on the installation folder's marker, held until the run ends.
+  package::InstallMarkerLock MarkerLock;
   int32_t InstallVariant = 1;
   std::string ShortcutName;
   // What the window shows.

@@ -73,6 +73,7 @@ ESetupExit WizardExit(EWizardEnd end, const TInsMain& main, bool unattended) {
       if (!unattended) return ESetupExit::ese_CancelledBefore;
       switch (main.FolderRefusal) {
         case kMsgFolderExists: return ESetupExit::ese_FolderExists;
+        case kMsgInstallRunning: return ESetupExit::ese_Running;
         case kMsgNoSpace: return ESetupExit::ese_NoRoom;
         default: return ESetupExit::ese_Refused;
       }
@@ -116,6 +117,7 @@ EWizardEnd RunWizard(TInsMain& main, WizardView& view, InstallActions& actions) 
     main.InstallDir = folder.EdFile;
     main.ShortcutName = folder.EdName;
     folder_created = folder.CreatedFolders;
+    main.MarkerLock = std::move(folder.MarkerLock);
   }
   if (!accepted) return end(EWizardEnd::ewe_FolderCancelled);
 
@@ -148,7 +150,7 @@ EWizardEnd RunWizard(TInsMain& main, WizardView& view, InstallActions& actions) 
   journal.Add(std::make_unique<package::CreatedFoldersItem>(std::move(folder_created)));
   try {
     // The marker first: from here on the folder is known as an unfinished installation.
-    journal.Add(std::make_unique<package::InstallMarkerItem>(main.InstallDir));
+    journal.Add(std::make_unique<package::InstallMarkerItem>(main.InstallDir, &main.MarkerLock));
     journal.Add(std::make_unique<package::InstallFolderContentItem>(main.InstallDir));
     platform::SetCurrentFolder(main.StartDir);
     actions.ClearFolder(main.InstallDir);
@@ -174,6 +176,7 @@ EWizardEnd RunWizard(TInsMain& main, WizardView& view, InstallActions& actions) 
     // The marker last: the installation is complete once it is gone.
     if (!package::RemoveInstallMarker(main.InstallDir))
       messages::RaiseSysError(main.InstallDir + "\\" + package::kInstallMarkerName);
+    main.MarkerLock.Release();
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (IsInterruption(error)) {

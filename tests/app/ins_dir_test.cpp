@@ -6,6 +6,7 @@
 
 #include "app/drive_space.h"
 #include "app/ins_dir.h"
+#include "app/main_window.h"
 #include "app/sel_dir.h"
 #include "drive_map.h"
 #include "messages/recording_sink.h"
@@ -174,10 +175,36 @@ TEST_F(InsDirTest, NextNotesWhatItCreatedAndTakesOverAnUnfinishedInstallation) {
   ASSERT_EQ(window.KNextClick(), EInsDirClick::eidc_CloseOk);
   EXPECT_EQ(window.CreatedFolders, (std::vector<std::string>{"d:\\a", "d:\\a\\b", "d:\\a\\b\\tlx"}));
   EXPECT_FALSE(window.TookOverUnfinished);
+  const std::string marker = d.NativePath("a/b/tlx/") + package::kInstallMarkerName;
+  EXPECT_TRUE(window.MarkerLock.held());
+  EXPECT_EQ(test::ReadNativeFile(marker).substr(0, 30), "TlxSetup5_320\r\nVersion=3.2.0\r\n");
+
+  // Its marker stays locked while the run goes on: a second run into the folder is refused, by
+  // another drive letter onto the same folder and in other letter case too.
+  ASSERT_TRUE(map.Set('h', DriveType::Fixed, 10 * kGiB, true, d.native()));
+  const std::string kRunning =
+      "В папку H:\\A\\B\\TLX уже идёт другая установка; эта завершается, ничего не установив.";
+  for (const char* taker : {"lock", "takeover"}) {
+    SCOPED_TRACE(taker);
+    package::InstallMarkerLock other;  // the takeover of a marker another run holds: refused alike
+    if (taker == std::string("takeover")) {
+      ASSERT_EQ(other.Lock(d.Path("a\\b\\tlx")), package::InstallMarkerLock::ETake::etk_Taken);
+    }
+    scope.sink.requests.clear();
+    TInsDir second;
+    second.Required = 1;
+    second.SetFolderText("H:\\A\\B\\TLX");
+    EXPECT_EQ(second.KNextClick(), EInsDirClick::eidc_Stay);
+    EXPECT_EQ(second.Refusal, kMsgInstallRunning);
+    EXPECT_EQ(Texts(), std::vector<std::string>{kRunning});
+    EXPECT_FALSE(second.MarkerLock.held());
+    EXPECT_TRUE(second.CreatedFolders.empty());
+    window.MarkerLock.Release();
+  }
 
   // The folder exists now. Holding the marker of an unfinished installation, it is taken over;
   // with the user's files and no marker, or another version's marker, it gets 1601.
-  const std::string marker = d.NativePath("a/b/tlx/") + package::kInstallMarkerName;
+  std::filesystem::remove(marker);
   test::WriteNativeFile(d.NativePath("a/b/tlx/leftover.txt"), "half");
   const struct {
     const char* marker_text;
@@ -194,6 +221,7 @@ TEST_F(InsDirTest, NextNotesWhatItCreatedAndTakesOverAnUnfinishedInstallation) {
     EXPECT_EQ(again.TookOverUnfinished, k.taken);
     EXPECT_EQ(scope.sink.requests.size(), k.taken ? 0u : 1u);
     EXPECT_EQ(again.CreatedFolders, k.taken ? std::vector<std::string>{"d:\\a\\b\\tlx"} : std::vector<std::string>{});
+    EXPECT_EQ(again.MarkerLock.held(), k.taken);
   }
 }
 

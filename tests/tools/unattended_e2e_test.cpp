@@ -734,6 +734,94 @@ TEST_F(UnattendedE2eTest, ASecondRunOnTheSameDrivesEndsWithTen) {
   ExpectPayloadInstalled(1);
 }
 
+// Waits up to 60 s for `pid` to end; its exit code, or -1 when it had to be killed.
+int WaitForExit(pid_t pid) {
+  int status = 0;
+  for (int waited = 0; waited < 6000; ++waited) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+// Two runs into one folder by different names: another drive letter onto the same folder (so another
+// drive map, which the program's own lock does not cover) and other letter case. While the first
+// one is in the middle of its installation the second ends with 10, says why and touches nothing;
+// the first then finishes with a clean installation.
+TEST_F(UnattendedE2eTest, ASecondRunIntoTheFolderByAnotherNameEndsWithTen) {
+  const std::string dist = dist_drive_.NativePath("dist");
+  const std::string registry = target_.NativePath("registry.ini");
+  const std::string log = target_.NativePath("first.log");
+  pid_t first = 0;
+  bool paused = false;
+  for (int attempt = 0; attempt < 5 && !paused; ++attempt) {
+    fs::remove_all(target_.NativePath("tlx5_320"));
+    fs::remove(log);
+    ASSERT_EQ(RunTlxsetup(dist, {"--drive", "c=" + target_.native(), "/VERYSILENT", "/DIR=c:\\tlx5_320", "/LOG=c:\\first.log"},
+                          registry, dist_drive_.NativePath("first.err"), &first),
+              0);
+    for (int waited = 0; waited < 600000 && !paused; ++waited) {
+      if (ReadNativeFile(log).find(" file: ") != std::string::npos) paused = kill(first, SIGSTOP) == 0;
+      int status = 0;
+      if (!paused && waitpid(first, &status, WNOHANG) == first) break;  // ended on its own: try again
+      if (!paused) usleep(50);
+    }
+  }
+  ASSERT_TRUE(paused) << "the installation always ended before it could be paused";
+  const std::map<std::string, std::string> half = DriveState(target_.NativePath("tlx5_320"));
+  const std::string err_file = dist_drive_.NativePath("second.err");
+  const int second = RunTlxsetup(dist, {"--drive", "x=" + target_.native(), "/VERYSILENT", "/DIR=X:\\TLX5_320"},
+                                 target_.NativePath("second-registry.ini"), err_file);
+  kill(first, SIGCONT);
+  EXPECT_EQ(second, 10) << ReadNativeFile(err_file);
+  EXPECT_NE(ReadNativeFile(err_file).find("В папку X:\\TLX5_320 уже идёт другая установка"), std::string::npos)
+      << ReadNativeFile(err_file);
+  EXPECT_EQ(WaitForExit(first), 0) << ReadNativeFile(dist_drive_.NativePath("first.err"));
+  EXPECT_FALSE(fs::exists(target_.NativePath("second-registry.ini")));
+  ExpectPayloadInstalled(1);
+  EXPECT_FALSE(fs::exists(Installed(package::kInstallMarkerName)));
+  EXPECT_FALSE(half.empty());
+}
+
+// Two runs started together into one folder by different names, a few times over: never both
+// install; the one that does leaves a clean installation and the other ends with 10 (or with 8, the
+// folder existing, when it starts after the first has finished).
+TEST_F(UnattendedE2eTest, TwoRunsStartedTogetherNeverBothInstall) {
+  const std::string dist = dist_drive_.NativePath("dist");
+  for (int trial = 0; trial < 4; ++trial) {
+    SCOPED_TRACE(trial);
+    fs::remove_all(target_.NativePath("tlx5_320"));
+    fs::remove(target_.NativePath("registry.ini"));
+    for (const auto& entry : fs::directory_iterator(target_.NativePath("Desktop"))) fs::remove(entry.path());
+    pid_t runs[2] = {};
+    const std::vector<std::string> args[2] = {
+        {"--drive", "c=" + target_.native(), "/VERYSILENT", "/DIR=c:\\tlx5_320"},
+        {"--drive", "y=" + target_.native(), "/VERYSILENT", "/DIR=Y:\\Tlx5_320", "/NOSHORTCUT"}};
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(RunTlxsetup(dist, args[i], target_.NativePath("registry.ini"),
+                            dist_drive_.NativePath("run" + std::to_string(i) + ".err"), &runs[i]),
+                0);
+    }
+    const int codes[2] = {WaitForExit(runs[0]), WaitForExit(runs[1])};
+    EXPECT_TRUE((codes[0] == 0) != (codes[1] == 0)) << codes[0] << " " << codes[1];
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_TRUE(codes[i] == 0 || codes[i] == 10 || codes[i] == 8)
+          << codes[i] << ": " << ReadNativeFile(dist_drive_.NativePath("run" + std::to_string(i) + ".err"));
+    }
+    // One folder, in the letter case of the run that made it.
+    std::vector<std::string> folders;
+    for (const auto& entry : fs::directory_iterator(target_.native())) {
+      const std::string name = test::Utf8(entry.path().filename());
+      if (platform::UpperUtf8(name) == "TLX5_320") folders.push_back(name);
+    }
+    ASSERT_EQ(folders.size(), 1u);
+    if (folders[0] != "tlx5_320") fs::rename(target_.NativePath(folders[0]), target_.NativePath("tlx5_320"));
+    ExpectPayloadInstalled(1);
+  }
+}
+
 // tlxsetup in a process of its own, killed with SIGKILL once the log shows a file written: the
 // marker stays, and the next run takes the folder over and leaves exactly a clean installation.
 TEST_F(UnattendedE2eTest, AKilledRunLeavesTheMarkerAndTheNextRunInstallsCleanly) {

@@ -35,18 +35,23 @@ void CreatedFoldersItem::Rollback(RollbackReport& report) {
   }
 }
 
-void InstallMarkerItem::Do() { WriteInstallMarker(install_dir_); }
+void InstallMarkerItem::Do() {
+  if (!lock_ || !lock_->held()) WriteInstallMarker(install_dir_);
+}
 
 void InstallMarkerItem::Rollback(RollbackReport& report) {
+  const bool leave = !report.left.empty();
+  const bool removed = !leave && RemoveInstallMarker(install_dir_);
+  if (lock_) lock_->Release();  // Windows deletes a file once its last handle goes
   // What the undo left in the folder is taken over by the next installation into it, which finds
   // the folder by this marker.
-  if (!report.left.empty()) {
+  if (leave) {
     report.steps.push_back("kept the marker of the unfinished installation: the next installation into " +
                            install_dir_ + " takes the folder over");
     report.rerun_finishes = true;
     return;
   }
-  if (RemoveInstallMarker(install_dir_)) {
+  if (removed) {
     report.steps.push_back("removed the marker of the unfinished installation");
   } else {
     report.left.push_back(LeftLine(install_dir_ + "\\" + kInstallMarkerName));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "package/undo/install_marker.h"
 #include "package/undo/work_item.h"
 #include "platform/registry.h"
 
@@ -22,15 +23,18 @@ class CreatedFoldersItem : public WorkItem {
   std::vector<std::string> created_;
 };
 
-// The marker of an installation in progress (install_marker.h): Do writes it, Rollback removes it.
+// The marker of an installation in progress (install_marker.h): Do writes it unless `lock` holds
+// it already (the folder step made or took it), Rollback removes it and ends the lock.
 class InstallMarkerItem : public WorkItem {
  public:
-  explicit InstallMarkerItem(std::string install_dir) : install_dir_(std::move(install_dir)) {}
+  explicit InstallMarkerItem(std::string install_dir, InstallMarkerLock* lock = nullptr)
+      : install_dir_(std::move(install_dir)), lock_(lock) {}
   void Do() override;
   void Rollback(RollbackReport& report) override;
 
  private:
   std::string install_dir_;
+  InstallMarkerLock* lock_;
 };
 
 // Everything below the installation folder belongs to the installation (the folder did not exist,
