@@ -5,6 +5,7 @@
 // the takeover refusing a distribution; and every file-system operation of a removal failing in turn.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -339,6 +340,84 @@ TEST_F(UninstallE2eTest, TheUninstallerRunsOnFromACopyAndRemovesItself) {
   EXPECT_FALSE(fs::exists(target_.NativePath("tlx5_320")));
   EXPECT_TRUE(SuiteKeys().empty());
   EXPECT_TRUE(fs::is_empty(temp));  // the copy removed itself
+}
+
+// Every file-system operation of a removal failing in turn, each kind of failure in turn: the run
+// ends with a clear exit code, nothing outside the installation is touched, whatever stays is
+// named, and a second run finishes the removal.
+TEST_F(UninstallE2eTest, EveryOperationOfARemovalFailingInTurnEndsCleanly) {
+  const std::map<std::string, std::string> before = Drive();
+  ASSERT_EQ(Install("c:\\tlx5_320"), 0) << err;
+  const std::map<std::string, std::string> installed = Drive();
+  const std::string registry = ReadNativeFile(target_.NativePath("registry.ini"));
+  const fs::path saved = dist_drive_.NativePath("saved");
+  fs::copy(target_.NativePath("tlx5_320"), saved, fs::copy_options::recursive);
+  const std::string link = ReadNativeFile(target_.NativePath("Desktop/ТЛК5_320.LNK"));
+  const auto restore = [&] {
+    fs::remove_all(target_.NativePath("tlx5_320"));
+    // Links to the saved files: a removal deletes names and never writes into a file.
+    fs::copy(saved, target_.NativePath("tlx5_320"), fs::copy_options::recursive | fs::copy_options::create_hard_links);
+    WriteNativeFile(target_.NativePath("Desktop/ТЛК5_320.LNK"), link);
+    WriteNativeFile(target_.NativePath("registry.ini"), registry);
+    fs::remove(target_.NativePath("u.log"));
+  };
+  // What an installation owns: the folder, its shortcut; the rest of the drive is the user's.
+  const auto outside = [](std::map<std::string, std::string> state) {
+    std::erase_if(state, [](const auto& item) {
+      return item.first == "tlx5_320" || item.first.starts_with("tlx5_320/") || item.first == "Desktop/ТЛК5_320.LNK";
+    });
+    return state;
+  };
+  // No log: its lines are flushed one by one, and its failures have tests of their own.
+  const std::vector<std::string> args = {"/UNINSTALL", "/VERYSILENT", "/DIR=c:\\tlx5_320"};
+  const uint32_t errors[] = {platform::err::kAccessDenied, platform::err::kSharingViolation, platform::err::kDiskFull,
+                             platform::err::kPathNotFound};
+  platform::FaultPlan plan;
+  uint64_t total = 0;
+  {
+    restore();
+    platform::ScopedFaults counting(plan);
+    ASSERT_EQ(Run(args), 0) << err;
+    total = platform::FaultOpsCounted();
+  }
+  ASSERT_GT(total, 100u);
+  std::map<int, int> ends;
+  for (uint64_t nth = 1; nth <= total; ++nth) {
+    restore();
+    plan.nth = nth;
+    plan.error = errors[nth % std::size(errors)];
+    int code = 0;
+    {
+      platform::ScopedFaults failing(plan);
+      code = Run(args);
+    }
+    SCOPED_TRACE("operation " + std::to_string(nth) + " of " + std::to_string(total) + " failing with " +
+                 std::to_string(plan.error) + ": exit " + std::to_string(code) + ": " + err);
+    ++ends[code];
+    EXPECT_EQ(outside(Drive()), outside(installed));
+    switch (code) {
+      case 0:  // the failure was absorbed
+        break;
+      case 2:  // the record could not be read: refused, nothing touched
+        EXPECT_EQ(Drive(), installed);
+        break;
+      case 4:  // named what stayed: a file, or the registry key (a file natively)
+        EXPECT_TRUE(err.find("c:\\") != std::string::npos || err.find("HKEY_CURRENT_USER\\") != std::string::npos);
+        break;
+      default:
+        ADD_FAILURE() << "unexpected exit code";
+    }
+    // The second run, from the uninstaller's own folder as Uninstall.exe runs, finishes the job.
+    if (code != 0) {
+      EXPECT_EQ(Run(args), 0) << err;
+    }
+    EXPECT_EQ(Drive(), before);
+    EXPECT_TRUE(SuiteKeys().empty());
+    if (HasFailure()) return;  // one failing point at a time: the first says the most
+  }
+  std::string summary;
+  for (const auto& [code, count] : ends) summary += " exit " + std::to_string(code) + ": " + std::to_string(count);
+  std::printf("%llu operations:%s\n", static_cast<unsigned long long>(total), summary.c_str());
 }
 
 }  // namespace

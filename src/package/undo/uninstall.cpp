@@ -11,6 +11,7 @@
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/fs.h"
+#include "platform/lnk_format.h"
 #include "platform/registry.h"
 #include "platform/sha256.h"
 #include "platform/shell.h"
@@ -52,6 +53,20 @@ EContent CompareContent(const std::string& path, const InstalledFile& file) {
   return platform::DigestHex(*digest) == file.sha256 ? EContent::ect_Same : EContent::ect_Changed;
 }
 
+// The bytes of a file of at most 1 MiB (a link); nullopt with LastError set when it cannot be read.
+std::optional<std::string> ReadSmallFile(const std::string& path) {
+  constexpr uint32_t kLargest = 1u << 20;
+  platform::File file = platform::File::Open(path, platform::OpenOptions{});
+  if (!file.valid()) return std::nullopt;
+  std::string bytes(kLargest, '\0');
+  uint32_t size = 0;
+  for (uint32_t got = 1; got != 0 && size < kLargest; size += got) {
+    if (!file.Read(bytes.data() + size, kLargest - size, &got)) return std::nullopt;
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
 // The folders a desktop shortcut of this user may lie in: the desktop, or its fallbacks below the
 // Windows folder.
 bool IsDesktopFolder(const std::string& folder) {
@@ -83,29 +98,26 @@ class Remover {
     }
     RemoveFiles();
     RemoveShortcut();
-    if (report_.left.empty()) {
-      if (program_held) {
-        report_.program_pending = true;
-        report_.steps.push_back(std::string("the running ") + kUninstallProgramName + " and the record go when it has ended");
-      } else {
-        RemoveOwnFiles();
-      }
-    }
     RemoveFolders();
-    // The entry last: while anything of the installation stays, it names the uninstaller that removes it.
-    if (report_.left.empty()) {
-      RemoveParents();
-      RemoveEntry();
+    // The entry once nothing of the installation but its uninstaller stays: until then it names the
+    // uninstaller that removes the rest.
+    if (report_.left.empty()) RemoveEntry();
+    if (!report_.left.empty()) return;
+    if (program_held) {
+      report_.program_pending = true;
+      report_.steps.push_back(std::string("the running ") + kUninstallProgramName + " and the record go when it has ended");
+      NameIfKept(dir_, "");  // for the closing message, which comes before
+      return;
     }
+    RemoveOwnFiles();
+    RemoveInstallFolder();
   }
 
-  // The folders Run kept stay named; only the installation folder, which held the program, is new.
+  // After Run with the program held: the uninstaller, its record, the installation folder.
   void Finish() {
     report_.program_pending = false;
     RemoveOwnFiles();
-    if (!report_.left.empty()) return;
-    if (report_.kept_folders.empty() && RemoveInstalledFolder(dir_, dir_)) report_.steps.push_back("removed folder " + dir_);
-    RemoveParents();
+    RemoveInstallFolder();
   }
 
  private:
@@ -159,9 +171,15 @@ class Remover {
     const size_t cut = link.find_last_of('\\');
     const std::string folder = cut == std::string::npos ? std::string() : link.substr(0, cut);
     const std::string exe_folder = dir_ + kSuiteProgramFolder;
-    const std::optional<platform::ShellLink> read =
-        (*attributes & (platform::attr::kReparsePoint | platform::attr::kDirectory)) == 0 ? platform::ReadShellLink(link)
-                                                                                          : std::nullopt;
+    // Read here and decoded by the portable reader: a link that cannot be read now is not taken
+    // for someone else's.
+    const bool plain = (*attributes & (platform::attr::kReparsePoint | platform::attr::kDirectory)) == 0;
+    const std::optional<std::string> bytes = plain ? ReadSmallFile(link) : std::nullopt;
+    if (plain && !bytes) {
+      report_.left.push_back(LeftLine(link));
+      return;
+    }
+    const std::optional<platform::ShellLink> read = bytes ? platform::lnk::DecodeShellLink(*bytes) : std::nullopt;
     const bool ours = read && Upper(link).ends_with(Upper(kLinkExtension)) && IsDesktopFolder(folder) &&
                       Upper(read->target) == Upper(exe_folder + "\\" + kSuiteProgram) &&
                       Upper(read->working_folder) == Upper(exe_folder);
@@ -179,7 +197,9 @@ class Remover {
   void RemoveEntry() {
     const std::string key = UninstallKeyPath(record_.key);
     const std::optional<Registration> registration = ReadRegistration(record_.key);
-    if (!registration) {
+    if (!registration && platform::LastError() != platform::err::kFileNotFound) {
+      report_.left.push_back(UserKeyName(key) + " - " + messages::SysErrorText(platform::LastError()));
+    } else if (!registration) {
       report_.steps.push_back("registry entry " + UserKeyName(key) + " is not there");
     } else if (Upper(registration->install_dir) != Upper(dir_) || registration->id != record_.id) {
       report_.steps.push_back("registry entry " + UserKeyName(key) + " names another installation: left");
@@ -190,52 +210,94 @@ class Remover {
     }
   }
 
-  // The uninstaller, then its record: while the uninstaller stays, so does what it reads.
-  void RemoveOwnFiles() {
-    RemoveOwn(kUninstallProgramName);
-    if (report_.left.empty()) RemoveOwn(kInstallRecordName);
-  }
-
   void RemoveOwn(const char* name) {
     std::string why;
     if (!DeleteInstalledFile(dir_, name, &why)) report_.left.push_back(why);
   }
 
+  // The recorded folders, innermost first, each when empty.
   void RemoveFolders() {
     std::vector<std::string> folders = record_.folders;
     std::stable_sort(folders.begin(), folders.end(),
                      [](const std::string& a, const std::string& b) { return Depth(a) > Depth(b); });
-    report_.kept_folders.clear();
     size_t removed = 0;
     for (const std::string& relative : folders) {
       if (RemoveIfEmpty(dir_ + "\\" + relative, relative)) ++removed;
     }
     report_.steps.push_back("removed " + std::to_string(removed) + " of " + std::to_string(folders.size()) +
                             " installed folders");
-    if (RemoveIfEmpty(dir_, "")) report_.steps.push_back("removed folder " + dir_);
   }
 
-  // Removes `path` when empty; otherwise names it among the kept folders when it directly holds
-  // something the installation did not make, or a file of it that changed.
+  // The uninstaller, then its record: while the uninstaller stays, so does what it reads.
+  void RemoveOwnFiles() {
+    RemoveOwn(kUninstallProgramName);
+    if (report_.left.empty()) RemoveOwn(kInstallRecordName);
+  }
+
+  // The installation folder and the parent folders the installation created, when empty.
+  void RemoveInstallFolder() {
+    if (!report_.left.empty()) return;
+    if (RemoveIfEmpty(dir_, "")) {
+      report_.steps.push_back("removed folder " + dir_);
+      RemoveParents();
+    } else if (!report_.left.empty()) {
+      // The empty folder is in use (a window or a program has it as its current folder): the record
+      // goes back in, so that another run (setup.exe /UNINSTALL /DIR=...) finishes.
+      try {
+        WriteInstallRecord(record_);
+        report_.steps.push_back("wrote the record back into " + dir_ + " for another run");
+      } catch (...) {
+      }
+    }
+  }
+
+  // Removes `path` when empty. Otherwise names it among the kept folders when it directly holds
+  // something the installation did not make, or a file of it that changed; a folder that holds
+  // nothing and still cannot go is named in `left`.
   bool RemoveIfEmpty(const std::string& path, const std::string& relative) {
     const DeletionCheck check = CheckDeletion(dir_, path);
-    if (check.verdict != EDeletion::edl_May) return false;
+    if (check.verdict != EDeletion::edl_May) return check.verdict == EDeletion::edl_Gone;
     if (platform::RemoveFolder(check.path)) return true;
+    const uint32_t error = platform::LastError();
     const auto entries = platform::ListFolder(check.path, "*");
-    if (!entries) return false;
-    for (const platform::FolderEntry& entry : *entries) {
+    if (!entries) {
+      report_.left.push_back(LeftLine(check.path));
+      return false;
+    }
+    if (!NameIfKept(check.path, relative, &*entries)) {
+      platform::SetLastError(error);
+      report_.left.push_back(LeftLine(check.path));
+    }
+    return false;
+  }
+
+  // Names `path` among the kept folders (once) when it directly holds something the installation
+  // did not make, or a file of it that changed. False when it holds nothing at all.
+  bool NameIfKept(const std::string& path, const std::string& relative,
+                  const std::vector<platform::FolderEntry>* listed = nullptr) {
+    std::optional<std::vector<platform::FolderEntry>> entries;
+    if (listed == nullptr) {
+      entries = platform::ListFolder(path, "*");
+      if (!entries) return true;
+      listed = &*entries;
+    }
+    bool empty = true;
+    for (const platform::FolderEntry& entry : *listed) {
       if (entry.name == "." || entry.name == "..") continue;
+      empty = false;
       const std::string child = Upper(relative.empty() ? entry.name : relative + "\\" + entry.name);
       const bool link = (entry.attributes & platform::attr::kReparsePoint) != 0;
       const bool our_folder = (entry.attributes & platform::attr::kDirectory) && !link && ours_.contains(child);
       const bool our_file = !link && installed_.contains(child) && !kept_.contains(child);
       if (!our_folder && !our_file) {
-        report_.kept_folders.push_back(check.path);
-        report_.steps.push_back("left folder " + check.path + ": it holds files made or changed after installing");
+        if (std::find(report_.kept_folders.begin(), report_.kept_folders.end(), path) == report_.kept_folders.end()) {
+          report_.kept_folders.push_back(path);
+          report_.steps.push_back("left folder " + path + ": it holds files made or changed after installing");
+        }
         break;
       }
     }
-    return false;
+    return !empty;
   }
 
   // The parent folders the installation created, innermost first, while empty; each judged by the

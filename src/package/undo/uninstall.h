@@ -30,16 +30,18 @@ std::optional<std::string> RegistrationProblem(const InstallRecord& record, cons
 // Removes the installation of `record` (read by ReadInstallRecord), in this order: every recorded
 // file still there and unchanged (size and SHA-256 as recorded), the desktop shortcut while it is
 // the link this installation placed (its name, and its target and working folder in this
-// installation), and, when nothing of that stayed: the uninstaller and then the record (both left
-// for FinishUninstall when `program_held`: the process that started this one runs the uninstaller),
-// the recorded folders that are then empty (innermost first), the installation folder and the parent
-// folders the installation created when empty, and last the registry entry while it names this
-// folder and identity. When an installed file stays (in use, access denied), the uninstaller, the
-// record and the entry stay too, so that it can be run again. Never raises.
+// installation), the recorded folders that are then empty (innermost first); when nothing of that
+// stayed, the registry entry while it names this folder and identity; then the uninstaller and its
+// record (left for FinishUninstall when `program_held`: the process that started this one runs the
+// uninstaller), and the installation folder and the parent folders the installation created when
+// empty. Whatever stays in the way (a file in use, access denied) is named in `left` and ends the
+// removal there, so that what stays keeps the uninstaller, its record and, before the uninstaller's
+// own files, the entry for another run. Never raises.
 UninstallReport Uninstall(const InstallRecord& record, bool program_held = false);
 
 // Ends a removal whose report has program_pending, once the program's file is free: the
-// uninstaller, then the folders and parent folders that are empty now. Never raises.
+// uninstaller, its record, the installation folder and the parent folders that are empty now.
+// Never raises.
 void FinishUninstall(const InstallRecord& record, UninstallReport& report);
 
 }  // namespace tlx::package

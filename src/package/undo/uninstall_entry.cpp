@@ -12,6 +12,7 @@
 #include "package/undo/install_marker.h"
 #include "package/undo/install_work_items.h"
 #include "package/undo/suite_identity.h"
+#include "platform/error.h"
 #include "platform/file.h"
 #include "platform/sha256.h"
 #include "platform/text.h"
@@ -112,7 +113,10 @@ std::optional<Registration> ReadRegistration(const std::string& key_name) {
   const std::optional<platform::RegistryValues> values = platform::ReadUserRegistryKey(UninstallKeyPath(key_name));
   if (!values) return std::nullopt;
   const platform::RegistryValue* location = platform::FindRegistryValue(*values, "InstallLocation");
-  if (location == nullptr || location->is_number || location->text.empty()) return std::nullopt;
+  if (location == nullptr || location->is_number || location->text.empty()) {
+    platform::SetLastError(platform::err::kFileNotFound);  // an entry that names no folder is none of ours
+    return std::nullopt;
+  }
   Registration registration{location->text, {}};
   const platform::RegistryValue* id = platform::FindRegistryValue(*values, "InstallId");
   if (id != nullptr && !id->is_number) registration.id = id->text;

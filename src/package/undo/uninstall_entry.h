@@ -58,7 +58,8 @@ struct Registration {
   std::string id;           // InstallId (empty in an entry without one)
 };
 
-// The entry of `key_name`; nullopt when there is none or it names no folder.
+// The entry of `key_name`; nullopt when there is none or it names no folder (LastError 2), or when
+// the registry cannot be read (LastError set).
 std::optional<Registration> ReadRegistration(const std::string& key_name);
 
 }  // namespace tlx::package
