@@ -23,6 +23,7 @@
 #include "tools/tlxpack/install.h"
 #include "tools/tlxpack/install_buffer.h"
 #include "tools/tlxpack/measure.h"
+#include "tools/tlxpack/progress.h"
 
 namespace tlx::tlxpack {
 namespace {
@@ -553,6 +554,49 @@ TEST_F(TlxpackTest, ADistributionWithoutASetupProgramSaysSo) {
   const std::string report = VerifyReport(inspection, "dist", DistributionWarnings(programs));
   EXPECT_NE(report.find("warning: no setup program"), std::string::npos) << report;
   EXPECT_NE(report.find("files, no problems, 1 warning\n"), std::string::npos) << report;
+}
+
+// The progress tells the truth whatever shows it: on a terminal a bar redrawn in place with the time
+// left at the stage's rate; in a log a line at each stage and every few seconds, no carriage return;
+// the closing line either way.
+TEST(BuildProgressText, ATerminalGetsABarALogGetsLines) {
+  using namespace std::chrono_literals;
+  std::chrono::steady_clock::time_point now{};
+  for (const EProgressMode mode : {EProgressMode::kTerminal, EProgressMode::kLines}) {
+    SCOPED_TRACE(mode == EProgressMode::kTerminal ? "terminal" : "log");
+    std::vector<std::string> shown;
+    BuildProgress progress(mode, [&](const std::string& text) { shown.push_back(text); }, [&] { return now; });
+    progress.SetTotals(10, 4, 1000);
+    progress.SetPackTotal(4 << 20);
+    progress.SetStage("packing");
+    ASSERT_EQ(shown.size(), 1u);
+    progress.Packed(1 << 20);
+    progress.VolumeDone(300000);
+    now += 2s;
+    progress.Show();  // a terminal redraws, a log waits for its interval
+    ASSERT_EQ(shown.size(), mode == EProgressMode::kTerminal ? 2u : 1u);
+    now += kLineInterval;
+    progress.Packed(1 << 20);
+    progress.Show();
+    const std::string& line = shown.back();
+    // 2 MiB read in the stage's 7 s: the other 2 MiB take 0:07 at that rate.
+    EXPECT_NE(line.find(" 50%  volumes 1/4  2.0 MB of 4.0 MB"), std::string::npos) << line;
+    EXPECT_NE(line.find("0:07 left"), std::string::npos) << line;
+    if (mode == EProgressMode::kTerminal) {
+      EXPECT_EQ(line.rfind("\rpacking [############............]", 0), 0u) << line;
+    } else {
+      EXPECT_EQ(line.rfind("tlxpack: packing  50%", 0), 0u) << line;
+      for (const std::string& text : shown) EXPECT_EQ(text.find('\r'), std::string::npos) << text;
+    }
+    progress.Finish("dist");
+    EXPECT_NE(shown.back().find("dist: 0 files, 1 volumes"), std::string::npos) << shown.back();
+    EXPECT_EQ(shown.back().back(), '\n');
+  }
+  std::vector<std::string> silent;
+  BuildProgress quiet(EProgressMode::kSilent, [&](const std::string& text) { silent.push_back(text); });
+  quiet.SetStage("packing");
+  quiet.Finish("dist");
+  EXPECT_TRUE(silent.empty());
 }
 
 }  // namespace

@@ -167,6 +167,7 @@ class StagedDistribution {
   StagedDistribution(const StagedDistribution&) = delete;
   StagedDistribution& operator=(const StagedDistribution&) = delete;
 
+  // The stage's folder; only before Commit.
   const std::string& path() const { return stage_->path(); }
 
   // Moves the staged files (names relative to the distribution's folder, "Setup/..." for those of
@@ -182,6 +183,7 @@ class StagedDistribution {
       }
     }
     committed_ = true;
+    stage_.reset();  // the emptied stage goes before anything reads the distribution's folder
   }
 
  private:
@@ -190,6 +192,36 @@ class StagedDistribution {
   bool committed_ = false;
   std::optional<ScratchFolder> stage_;
 };
+
+// True when `path` lies in `folder` or below it (both absolute; letter case ignored, "\\" as "/").
+bool Inside(const std::string& path, const std::string& folder) {
+  std::string p = platform::UpperUtf8(path), f = platform::UpperUtf8(folder);
+  std::replace(p.begin(), p.end(), '\\', '/');
+  std::replace(f.begin(), f.end(), '\\', '/');
+  while (!f.empty() && f.back() == '/') f.pop_back();
+  return p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == '/';
+}
+
+// What stands against the media asked for, before anything is written.
+std::vector<std::string> MediaProblems(const BuildOptions& options, const std::string& destination) {
+  std::vector<std::string> problems;
+  for (const std::string* medium : {&options.iso, &options.zip}) {
+    if (!medium->empty() && Inside(AbsolutePath(*medium), destination)) {
+      problems.push_back(*medium + ": a medium of the distribution cannot lie inside it (" + destination + ")");
+    }
+  }
+  if (!options.iso.empty()) {
+    if (const std::string why = IsoLabelProblem(options.iso_label); !why.empty()) {
+      problems.push_back("--iso-label \"" + options.iso_label + "\": " + why);
+    }
+  }
+  if (options.winget) {
+    if (options.zip.empty()) problems.push_back("--winget-manifest needs --zip: winget installs the distribution from the archive");
+    if (options.setup_program.empty()) problems.push_back("--winget-manifest needs --setup: winget starts the setup program");
+    if (const std::string why = WingetManifestProblem(*options.winget); !why.empty()) problems.push_back(why);
+  }
+  return problems;
+}
 
 constexpr char kNoSetupProgram[] =
     "no setup program given (--setup): the distribution holds no program to start the installation with";
@@ -221,7 +253,7 @@ uint64_t ParseSize(const std::string& text) {
 
 BuildResult BuildDistribution(const BuildOptions& options) {
   BuildProgress progress(options.progress);
-  progress.SetStage("reading");
+  progress.SetStage("reading the payload");
   const std::string destination = AbsolutePath(options.destination);
   PayloadPlan plan = ReadPayload(options.payload);
 
@@ -257,6 +289,7 @@ BuildResult BuildDistribution(const BuildOptions& options) {
       problems.push_back(options.signing.certificate + ": " + why);
     }
   }
+  for (std::string& problem : MediaProblems(options, destination)) problems.push_back(std::move(problem));
   ScratchFolder scratch;
   for (std::string& problem : SettingsSourceProblems(plan, scratch.path())) problems.push_back(std::move(problem));
   if (!problems.empty()) ThrowProblems(problems);
@@ -264,6 +297,15 @@ BuildResult BuildDistribution(const BuildOptions& options) {
   // Programs are signed in the working folder first, so a refused certificate writes nothing.
   // Every signature made is held against its certificates' dates before the next is made: an
   // expired or not yet valid certificate ends the build at the first program.
+  // The media's date: the newest of the payload's files and the setup program, before signing.
+  std::vector<std::string> inputs;
+  if (!options.setup_program.empty()) inputs.push_back(options.setup_program);
+  for (const auto& units : plan.groups) {
+    for (const InstallUnit& unit : units) {
+      for (const PayloadFile& file : unit.files) inputs.push_back(file.source);
+    }
+  }
+  const int64_t media_date = options.iso.empty() && options.zip.empty() ? 0 : MediaDate(inputs);
   std::string setup_source = options.setup_program;
   size_t signed_without_timestamp = 0;
   if (options.signing.enabled()) {
@@ -301,6 +343,7 @@ BuildResult BuildDistribution(const BuildOptions& options) {
     throw std::runtime_error(options.payload + ": " + error.what());
   }
   progress.SetTotals(plan.file_count, volumes.volumes.size(), plan.byte_count);
+  progress.SetPackTotal(sizes[0] + sizes[1] + sizes[2]);
 
   StagedDistribution stage(destination);
   const std::string setup_folder = JoinPath(stage.path(), kSetupFolderName);
@@ -322,7 +365,7 @@ BuildResult BuildDistribution(const BuildOptions& options) {
   const std::string table = ChecksumTable(volumes, packed);
   package::WriteWholeFile(JoinPath(setup_folder, package::kChecksumTableName), table);
 
-  progress.SetStage("measuring");
+  progress.SetStage("measuring both variants' installations");
   BuildResult result;
   result.files = plan.file_count;
   result.volumes = volumes.volumes.size();
@@ -347,6 +390,19 @@ BuildResult BuildDistribution(const BuildOptions& options) {
   for (const VolumePlan& volume : volumes.volumes) files.push_back(setup_prefix + package::VolumeName(volume.number));
   files.push_back(setup_prefix + package::kSha256SumsName);
   stage.Commit(files);
+  if (!options.iso.empty()) {
+    progress.SetStage("writing the ISO image");
+    WriteIsoImage(destination, AbsolutePath(options.iso), options.iso_label, media_date);
+  }
+  if (!options.zip.empty()) {
+    progress.SetStage("writing the ZIP archive");
+    WriteZipArchive(destination, AbsolutePath(options.zip), media_date);
+  }
+  if (options.winget) {
+    const std::optional<PeImage> setup = ReadPeImage(setup_source);
+    const std::string architecture = setup && setup->machine == kMachineI386 ? "x86" : "x64";
+    WriteWingetManifest(*options.winget, AbsolutePath(options.zip), FileNameOf(options.setup_program), architecture);
+  }
   if (options.setup_program.empty()) result.warnings.push_back(kNoSetupProgram);
   if (signed_without_timestamp != 0) {
     result.warnings.push_back(std::to_string(signed_without_timestamp) +

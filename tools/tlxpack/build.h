@@ -3,10 +3,14 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tools/tlxpack/media.h"
+#include "tools/tlxpack/progress.h"
 #include "tools/tlxpack/signing.h"
+#include "tools/tlxpack/winget_manifest.h"
 
 namespace tlx::tlxpack {
 
@@ -28,8 +32,13 @@ struct BuildOptions {
   // (MeasureRequiredSpace); empty: both in this process, one after the other.
   std::string measuring_program;
   size_t pack_piece = 0;      // bytes of an install buffer read at a time while packing; 0: the default
-  bool progress = false;      // draw the progress line and the summary
+  EProgressMode progress = EProgressMode::kSilent;  // how the progress and the summary are shown
   SigningOptions signing;     // when enabled: the setup program and the payload's programs are signed
+  // The media made of the finished distribution (empty: none).
+  std::string iso;                           // an ISO 9660 image (xorriso)
+  std::string iso_label = kDefaultIsoLabel;  // its volume label
+  std::string zip;                           // a ZIP archive
+  std::optional<WingetManifest> winget;      // winget's manifest of the ZIP archive (needs `zip`, a setup program)
 };
 
 struct BuildResult {
@@ -51,7 +60,11 @@ struct BuildResult {
 // the installation's settings step reads them. The distribution is written beside the destination's
 // files and measured by installing it as the setup program does, settings step included; only then
 // does it replace the old volumes and lists in Setup, so a build that fails leaves the destination
-// as it was. Without signing the same payload always gives the same bytes.
+// as it was. Without signing the same payload always gives the same bytes. Then the media asked
+// for are made of the distribution's folder (an ISO image, a ZIP archive, the winget manifest of the
+// archive), each dated MediaDate of the payload and the setup program, so they are the same bytes
+// for the same input too; where they go is checked with the rest before anything is written (not
+// inside the distribution, whose media they are).
 // Throws std::runtime_error (or the file layer's ZError) naming the file and the fault, one line per
 // fault; a failure of the measuring installation names the payload file it concerns when it can.
 BuildResult BuildDistribution(const BuildOptions& options);

@@ -37,15 +37,17 @@ constexpr Command kCommands[] = {
      "  --timestamp URL            a time-stamping service for the signatures (warned about when missing)\n"
      "  --sign-name NAME           the program's name in the signature\n"
      "  --sign-url URL             the vendor's web address in the signature\n"},
-    {"verify", "tlxpack verify DIST [--ca-file FILE]",
+    {"verify", "tlxpack verify DIST [--ca-file FILE] [--json]",
      "Reads the distribution DIST as the installer would, without installing it: every volume against\n"
      "kssum and SHA256SUMS, every volume unpacked, every install buffer and manifest checked; then the\n"
      "signatures. One line per problem and a closing line; exit 0 when there is none, else 1.\n"
-     "  --ca-file FILE  the certificate authorities the signatures must lead to\n"},
-    {"list", "tlxpack list DIST",
+     "  --ca-file FILE  the certificate authorities the signatures must lead to\n"
+     "  --json          the same as one JSON object on standard output, for scripts\n"},
+    {"list", "tlxpack list DIST [--json]",
      "Names the setup program (with its version) and lists every file the distribution DIST installs:\n"
      "group, logical file, folder, name, variant and size; what could not be read goes to standard\n"
-     "error (exit 1), a missing setup program as a warning.\n"},
+     "error (exit 1), a missing setup program as a warning.\n"
+     "  --json  the same as one JSON object on standard output, for scripts\n"},
     {"install", "tlxpack install DIST FOLDER [--variant 0|1] [--measure]",
      "Installs the distribution DIST into FOLDER without windows, as the setup program does: the folder\n"
      "tree, the files of variant 0 or 1 (default 0), the reference copies and the settings step with\n"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "platform/fs.h"
 #include "tools/tlxpack/paths.h"
@@ -16,6 +17,53 @@ package::MediumReport InspectDistribution(const std::string& distribution) {
   package::VolumeProgress no_bars;
   return package::CheckMedium(AbsolutePath(distribution), scratch.path(), no_bars);
 }
+
+namespace {
+
+// A JSON string: quotes, backslashes and control characters escaped, UTF-8 as it is.
+std::string Json(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string JsonList(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) out += (i == 0 ? "" : ", ") + items[i];
+  return out + "]";
+}
+
+std::string ProblemsJson(const package::MediumReport& inspection) {
+  std::vector<std::string> items;
+  for (const package::MediumProblem& p : inspection.problems) {
+    items.push_back("{\"where\": " + Json(p.where) + ", \"text\": " + Json(p.text) + "}");
+  }
+  return JsonList(items);
+}
+
+std::string WarningsJson(const std::vector<std::string>& warnings) {
+  std::vector<std::string> items;
+  for (const std::string& warning : warnings) items.push_back(Json(warning));
+  return JsonList(items);
+}
+
+}  // namespace
 
 std::vector<DistributionProgram> DistributionPrograms(const std::string& distribution) {
   std::vector<DistributionProgram> programs;
@@ -75,6 +123,46 @@ std::string VerifyReport(const package::MediumReport& inspection, const std::str
                          : std::to_string(problems) + (problems == 1 ? " problem" : " problems"));
   if (!warnings.empty()) text += ", " + std::to_string(warnings.size()) + (warnings.size() == 1 ? " warning" : " warnings");
   return text + "\n";
+}
+
+std::string ListingJson(const package::MediumReport& inspection, const std::string& distribution,
+                        const std::vector<DistributionProgram>& programs, const std::vector<std::string>& warnings) {
+  std::vector<std::string> setup, files;
+  for (const DistributionProgram& program : programs) {
+    setup.push_back("{\"name\": " + Json(program.name) + ", \"version\": " +
+                    (program.version.empty() ? std::string("null") : Json(program.version)) + "}");
+  }
+  for (const package::MediumFile& file : inspection.files) {
+    files.push_back("{\"group\": " + std::to_string(file.group) + ", \"logical\": " + std::to_string(file.logical) +
+                    ", \"folder\": " + Json(file.folder_path) + ", \"name\": " + Json(file.name) +
+                    ", \"variant\": " + (file.variant ? std::to_string(*file.variant) : std::string("null")) +
+                    ", \"size\": " + std::to_string(file.size) + "}");
+  }
+  return "{\"distribution\": " + Json(distribution) + ",\n \"setup_programs\": " + JsonList(setup) +
+         ",\n \"files\": " + JsonList(files) + ",\n \"problems\": " + ProblemsJson(inspection) +
+         ",\n \"warnings\": " + WarningsJson(warnings) + "}\n";
+}
+
+std::string VerifyJson(const package::MediumReport& inspection, const std::string& distribution,
+                       const std::vector<ProgramSignature>& signatures, const std::vector<std::string>& warnings) {
+  std::vector<std::string> items;
+  bool holds = inspection.problems.empty();
+  for (const ProgramSignature& signature : signatures) {
+    const SignatureCheck& check = signature.check;
+    const char* state = check.state == ESignature::kSigned     ? "signed"
+                        : check.state == ESignature::kUnsigned ? "unsigned"
+                                                               : "not a program";
+    items.push_back("{\"program\": " + Json(signature.name) + ", \"state\": \"" + state + "\", \"checked\": " +
+                    (check.checked ? "true" : "false") + ", \"verifies\": " + (check.verifies ? "true" : "false") +
+                    ", \"detail\": " + Json(check.detail) + "}");
+    holds = holds && !signature.bad();
+  }
+  const char* sums = !inspection.digests ? "none" : inspection.digested_files != 0 ? "distribution" : "volumes";
+  return "{\"distribution\": " + Json(distribution) + ",\n \"holds\": " + (holds ? "true" : "false") +
+         ",\n \"volumes\": " + std::to_string(inspection.volumes) + ",\n \"files\": " +
+         std::to_string(inspection.files.size()) + ",\n \"sha256sums\": \"" + sums + "\",\n \"signatures\": " +
+         JsonList(items) + ",\n \"problems\": " + ProblemsJson(inspection) + ",\n \"warnings\": " +
+         WarningsJson(warnings) + "}\n";
 }
 
 }  // namespace tlx::tlxpack

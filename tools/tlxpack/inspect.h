@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "package/install/medium_check.h"
+#include "tools/tlxpack/signing.h"
 
 namespace tlx::tlxpack {
 
@@ -40,5 +41,18 @@ std::string ListingText(const package::MediumReport& inspection, const std::vect
 // closing line and the exit code agree.
 std::string VerifyReport(const package::MediumReport& inspection, const std::string& distribution,
                          const std::vector<std::string>& warnings = {}, size_t signature_problems = 0);
+
+// `tlxpack list --json`: one JSON object for scripts, with "distribution", "setup_programs" (name,
+// version), "files" (group, logical, folder, name, variant (null: every variant), size), "problems"
+// (where, text) and "warnings".
+std::string ListingJson(const package::MediumReport& inspection, const std::string& distribution,
+                        const std::vector<DistributionProgram>& programs, const std::vector<std::string>& warnings);
+
+// `tlxpack verify --json`: one JSON object with "distribution", "holds" (what the exit code says),
+// "volumes", "files", "sha256sums" ("distribution": the list covers the setup program and its
+// configuration file too, "volumes": an earlier build's list, "none"), "signatures" (program, state:
+// "signed", "unsigned" or "not a program", checked, verifies, detail), "problems" and "warnings".
+std::string VerifyJson(const package::MediumReport& inspection, const std::string& distribution,
+                       const std::vector<ProgramSignature>& signatures, const std::vector<std::string>& warnings);
 
 }  // namespace tlx::tlxpack

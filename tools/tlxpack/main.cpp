@@ -32,6 +32,7 @@ int Usage(const std::string& problem) {
 int Build(const std::vector<std::string>& args) {
   tlx::tlxpack::BuildOptions options;
   tlx::tlxpack::SigningOptions& signing = options.signing;
+  tlx::tlxpack::WingetManifest winget;
   // The options that take a value, and where it goes.
   const std::pair<const char*, std::string*> texts[] = {
       {"-o", &options.destination},
@@ -45,6 +46,12 @@ int Build(const std::vector<std::string>& args) {
       {"--sign-name", &signing.description},
       {"--sign-url", &signing.url},
       {"--timestamp", &signing.timestamp_url},
+      {"--iso", &options.iso},
+      {"--iso-label", &options.iso_label},
+      {"--zip", &options.zip},
+      {"--winget-manifest", &winget.folder},
+      {"--installer-url", &winget.installer_url},
+      {"--winget-id", &winget.identifier},
   };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -74,7 +81,13 @@ int Build(const std::vector<std::string>& args) {
   }
   if (options.payload.empty() || options.destination.empty()) return Usage("build needs PAYLOAD and -o DIST");
   if (const std::string why = tlx::tlxpack::SigningOptionsProblem(signing); !why.empty()) return Usage(why);
-  options.progress = tlx::platform::IsTerminal(StdStream::Out);
+  if (!winget.folder.empty()) {
+    options.winget = winget;
+  } else if (!winget.installer_url.empty() || winget.identifier != tlx::tlxpack::kDefaultPackageIdentifier) {
+    return Usage("--installer-url and --winget-id go with --winget-manifest");
+  }
+  options.progress = tlx::platform::IsTerminal(StdStream::Out) ? tlx::tlxpack::EProgressMode::kTerminal
+                                                                : tlx::tlxpack::EProgressMode::kLines;
   options.measuring_program = tlx::platform::ProgramPath();
   const tlx::tlxpack::BuildResult result = tlx::tlxpack::BuildDistribution(options);
   for (const std::string& warning : result.warnings) WriteStd(StdStream::Err, "tlxpack: warning: " + warning + "\n");
@@ -126,10 +139,13 @@ int Run(const std::vector<std::string>& args) {
   if (command == "install") return Install(rest);
   if (command == "verify" || command == "list") {
     std::string ca_file;
+    bool json = false;
     std::vector<std::string> folders;
     for (size_t i = 0; i < rest.size(); ++i) {
       if (command == "verify" && rest[i] == "--ca-file" && i + 1 < rest.size()) {
         ca_file = rest[++i];
+      } else if (rest[i] == "--json") {
+        json = true;
       } else if (!rest[i].empty() && rest[i][0] == '-') {
         return Usage("bad " + command + " argument " + rest[i]);
       } else {
@@ -142,15 +158,21 @@ int Run(const std::vector<std::string>& args) {
     const std::vector<tlx::tlxpack::DistributionProgram> programs = tlx::tlxpack::DistributionPrograms(folders[0]);
     const std::vector<std::string> warnings = tlx::tlxpack::DistributionWarnings(programs);
     if (command == "list") {
-      WriteStd(StdStream::Out, tlx::tlxpack::ListingText(inspection, programs));
-      // What could not be listed, and why.
-      for (const auto& problem : inspection.problems) WriteStd(StdStream::Err, problem.text + "\n");
-      for (const auto& warning : warnings) WriteStd(StdStream::Err, "warning: " + warning + "\n");
+      if (json) {
+        WriteStd(StdStream::Out, tlx::tlxpack::ListingJson(inspection, folders[0], programs, warnings));
+      } else {
+        WriteStd(StdStream::Out, tlx::tlxpack::ListingText(inspection, programs));
+        // What could not be listed, and why.
+        for (const auto& problem : inspection.problems) WriteStd(StdStream::Err, problem.text + "\n");
+        for (const auto& warning : warnings) WriteStd(StdStream::Err, "warning: " + warning + "\n");
+      }
       return inspection.problems.empty() ? 0 : 1;
     }
+    const std::vector<tlx::tlxpack::ProgramSignature> signatures = tlx::tlxpack::CheckSignatures(folders[0], ca_file);
     size_t bad_signatures = 0;
-    const std::string signatures = tlx::tlxpack::SignatureReport(folders[0], ca_file, &bad_signatures);
-    WriteStd(StdStream::Out, signatures + tlx::tlxpack::VerifyReport(inspection, folders[0], warnings, bad_signatures));
+    const std::string lines = tlx::tlxpack::SignatureReport(signatures, &bad_signatures);
+    WriteStd(StdStream::Out, json ? tlx::tlxpack::VerifyJson(inspection, folders[0], signatures, warnings)
+                                  : lines + tlx::tlxpack::VerifyReport(inspection, folders[0], warnings, bad_signatures));
     return inspection.problems.empty() && bad_signatures == 0 ? 0 : 1;
   }
   return Usage("unknown command " + command);

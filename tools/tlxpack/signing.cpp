@@ -250,14 +250,22 @@ SignatureCheck CheckSignature(const std::string& path, const std::string& ca_fil
   return check;
 }
 
-std::string SignatureReport(const std::string& distribution, const std::string& ca_file, size_t* bad) {
-  std::string report;
+std::vector<ProgramSignature> CheckSignatures(const std::string& distribution, const std::string& ca_file) {
+  std::vector<ProgramSignature> signatures;
   const auto entries = platform::ListFolder(distribution, "*");
-  if (!entries) return report;
+  if (!entries) return signatures;
   for (const platform::FolderEntry& entry : *entries) {
     if (!EndsWithNoCase(entry.name, ".exe") || (entry.attributes & platform::attr::kDirectory) != 0) continue;
-    const SignatureCheck check = CheckSignature(JoinPath(distribution, entry.name), ca_file);
-    std::string line = entry.name + ": ";
+    signatures.push_back({entry.name, CheckSignature(JoinPath(distribution, entry.name), ca_file)});
+  }
+  return signatures;
+}
+
+std::string SignatureReport(const std::vector<ProgramSignature>& signatures, size_t* bad) {
+  std::string report;
+  for (const ProgramSignature& signature : signatures) {
+    const SignatureCheck& check = signature.check;
+    std::string line = signature.name + ": ";
     if (check.state == ESignature::kNotProgram) {
       line += "not a Windows program";
     } else if (check.state == ESignature::kUnsigned) {
@@ -273,6 +281,10 @@ std::string SignatureReport(const std::string& distribution, const std::string& 
     report += line + "\n";
   }
   return report;
+}
+
+std::string SignatureReport(const std::string& distribution, const std::string& ca_file, size_t* bad) {
+  return SignatureReport(CheckSignatures(distribution, ca_file), bad);
 }
 
 }  // namespace tlx::tlxpack

@@ -73,8 +73,18 @@ struct SignatureCheck {
 // to trust instead of the system's.
 SignatureCheck CheckSignature(const std::string& path, const std::string& ca_file);
 
+// The check of every program (".exe") in the distribution folder, by name.
+struct ProgramSignature {
+  std::string name;
+  SignatureCheck check;
+  bool bad() const { return check.checked && !check.verifies; }
+};
+std::vector<ProgramSignature> CheckSignatures(const std::string& distribution, const std::string& ca_file);
+
 // For `tlxpack verify`: one line per program (".exe") in the distribution folder, saying whether it
 // is signed and whether the signature verifies. `*bad` counts the signatures that do not verify.
 std::string SignatureReport(const std::string& distribution, const std::string& ca_file, size_t* bad);
+// The same lines for checks already made.
+std::string SignatureReport(const std::vector<ProgramSignature>& signatures, size_t* bad);
 
 }  // namespace tlx::tlxpack

@@ -24,8 +24,9 @@ namespace {
 // in pieces, each block's 2-byte payload length put before its payload (package::VolumeImages).
 class VolumeImageInput final : public package::EncoderInput {
  public:
-  VolumeImageInput(platform::File& buffer, uint64_t length, size_t piece)
-      : buffer_(buffer), payload_left_(length), piece_(std::max<size_t>(piece, 1)) {}
+  // `progress` (optional) hears of every piece read.
+  VolumeImageInput(platform::File& buffer, uint64_t length, size_t piece, BuildProgress* progress)
+      : buffer_(buffer), payload_left_(length), piece_(std::max<size_t>(piece, 1)), progress_(progress) {}
 
   bool Read(uint8_t* data, size_t size, size_t* done) override {
     *done = 0;
@@ -64,6 +65,7 @@ class VolumeImageInput final : public package::EncoderInput {
     const uint64_t wanted = std::min<uint64_t>(piece_.size(), block_left_ + payload_left_);
     uint32_t got = 0;
     if (!buffer_.Read(piece_.data(), static_cast<uint32_t>(wanted), &got) || got != wanted) return false;
+    if (progress_ != nullptr) progress_->Packed(got);
     filled_ = got;
     next_ = 0;
     return true;
@@ -76,6 +78,7 @@ class VolumeImageInput final : public package::EncoderInput {
   size_t filled_ = 0, next_ = 0;
   uint8_t head_[2] = {};
   size_t head_next_ = 2;  // 2: no length field pending
+  BuildProgress* progress_;
 };
 
 // The packed volume written to its file as it is made, its checksum and SHA-256 taken on the way.
@@ -122,13 +125,13 @@ class VolumeFileOutput final : public package::EncoderOutput {
 
 // Packs one volume with `filter` into `out_path`; `*converted` gets the x86 candidates of its image.
 PackedVolume PackOneWith(const VolumePlan& plan, const std::string& buffer, const std::string& out_path,
-                         package::VolumeFilter filter, size_t piece, uint64_t* converted) {
+                         package::VolumeFilter filter, size_t piece, uint64_t* converted, BuildProgress* progress) {
   const std::string name = package::VolumeName(plan.number);
   platform::File in = platform::File::Open(buffer, {});
   if (!in.valid() || !in.Seek(static_cast<int64_t>(plan.offset), platform::Origin::Begin)) {
     throw std::runtime_error(name + ": the install buffer " + buffer + " cannot be read");
   }
-  VolumeImageInput image(in, plan.length, piece);
+  VolumeImageInput image(in, plan.length, piece, progress);
   VolumeFileOutput out(out_path);
   if (!out.valid()) throw std::runtime_error(out_path + ": cannot be written");
   const uint64_t blocks = (plan.length + package::kMaxBlockPayload - 1) / package::kMaxBlockPayload;
@@ -148,13 +151,15 @@ PackedVolume PackOneWith(const VolumePlan& plan, const std::string& buffer, cons
 // Reads, packs and writes one volume; returns its checksum and packed size. A volume whose image holds
 // x86 code (at least one call or jump to convert per kX86Density bytes) is packed a second time with
 // the x86 filter, and the smaller of the two is kept.
-PackedVolume PackOne(const VolumePlan& plan, const std::string& buffer, const std::string& out_path, size_t piece) {
+// The first pass reports its reading to `progress`.
+PackedVolume PackOne(const VolumePlan& plan, const std::string& buffer, const std::string& out_path, size_t piece,
+                     BuildProgress& progress) {
   uint64_t converted = 0;
-  PackedVolume plain = PackOneWith(plan, buffer, out_path, package::VolumeFilter::kNone, piece, &converted);
+  PackedVolume plain = PackOneWith(plan, buffer, out_path, package::VolumeFilter::kNone, piece, &converted, &progress);
   if (converted == 0 || converted * kX86Density < plan.length) return plain;
   const std::string trial = out_path + ".x86";
   try {
-    PackedVolume filtered = PackOneWith(plan, buffer, trial, package::VolumeFilter::kX86, piece, nullptr);
+    PackedVolume filtered = PackOneWith(plan, buffer, trial, package::VolumeFilter::kX86, piece, nullptr, nullptr);
     if (filtered.packed_size < plain.packed_size) {
       if (!platform::MoveFile(trial, out_path, true)) throw std::runtime_error(out_path + ": cannot be written");
       return filtered;
@@ -204,7 +209,7 @@ std::vector<PackedVolume> PackVolumes(const VolumeLayout& layout,
     for (size_t i = next++; i < layout.volumes.size(); i = next++) {
       const VolumePlan& plan = layout.volumes[i];
       try {
-        results[i] = PackOne(plan, buffers[plan.group], setup_folder + package::VolumeName(plan.number), piece);
+        results[i] = PackOne(plan, buffers[plan.group], setup_folder + package::VolumeName(plan.number), piece, progress);
         progress.VolumeDone(results[i].packed_size);
       } catch (...) {
         errors[i] = std::current_exception();
