@@ -109,7 +109,11 @@ TEST_F(InstallPackageTest, MeasuresTheFolderAtItsLargest) {
   writer_.Finish();
   std::vector<VolumeToCheck> volumes_of_group1;
   for (int32_t number = group1; number < group2; ++number) {
-    volumes_of_group1.push_back({VolumeName(number), drive_.Path("dist\\Setup\\" + VolumeName(number)), true});
+    VolumeToCheck volume;
+    volume.name = VolumeName(number);
+    volume.path = drive_.Path("dist\\Setup\\" + VolumeName(number));
+    volume.has_record = true;
+    volumes_of_group1.push_back(volume);
   }
   const uint64_t group1_buffer = PlannedPayload(volumes_of_group1);
   ASSERT_GT(group1_buffer, 0u);
