@@ -96,6 +96,10 @@ bool ParseAnswers(std::string_view text, SetupAnswers& answers, std::string* err
         const std::optional<bool> flag = Flag(value);
         if (!flag) return bad_value();
         answers.no_shortcut = *flag;
+      } else if (key == "allusers") {
+        const std::optional<bool> flag = Flag(value);
+        if (!flag) return bad_value();
+        answers.scope = *flag ? platform::Scope::kAllUsers : platform::Scope::kCurrentUser;
       } else {
         return fail("unknown key " + key + " in [Setup]");
       }
@@ -130,6 +134,7 @@ std::string FormatAnswers(const SetupAnswers& answers) {
   text += "Dir=" + answers.dir + "\r\n";
   text += "Shortcut=" + answers.shortcut + "\r\n";
   text += std::string("NoShortcut=") + (answers.no_shortcut ? "1" : "0") + "\r\n";
+  if (answers.scope == platform::Scope::kAllUsers) text += "AllUsers=1\r\n";
   text += "\r\n[Settings]\r\n";
   for (const store::SettingsChoice& f : kFlags) text += std::string(f.control) + "=" + (answers.settings.*(f.field) ? "1" : "0") + "\r\n";
   text += "AutoTime=" + TimeText(answers.settings.AutoDtTm) + "\r\n";

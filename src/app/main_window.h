@@ -60,12 +60,13 @@ void UseRussianMessages();
 std::string JoinPath(std::string_view folder, std::string_view name);
 
 // What the wizard's windows open with: their design defaults, unless the command line (/DIR,
-// /VARIANT, /SHORTCUT, /NOSHORTCUT, /LOADINF) says otherwise.
+// /VARIANT, /SHORTCUT, /NOSHORTCUT, /ALLUSERS, /LOADINF) says otherwise.
 struct WizardPresets {
   int32_t variant = 1;                     // checked in the variant window
   std::string dir = kDefaultInstallDir;    // the folder field
   std::string shortcut = kDefaultShortcutName;
   bool no_shortcut = false;                // no desktop shortcut; the name field is not asked
+  platform::Scope scope = platform::Scope::kCurrentUser;  // /ALLUSERS: every user of the machine
   std::optional<store::TNstr> settings;    // the settings window's choices; nullopt: its own
 };
 

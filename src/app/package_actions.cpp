@@ -25,8 +25,8 @@ bool PackageInstallActions::InstallPackage(TInsMain& main) {
 }
 
 std::optional<std::string> PackageInstallActions::PlaceDesktopShortcut(const std::string& install_dir,
-                                                                       const std::string& name) {
-  return package::PlaceDesktopShortcut(install_dir, name);
+                                                                       const std::string& name, platform::Scope scope) {
+  return package::PlaceDesktopShortcut(install_dir, name, scope);
 }
 
 void PackageInstallActions::RegisterUninstaller(TInsMain& main, package::WorkItemList& journal) {

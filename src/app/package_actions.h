@@ -14,7 +14,8 @@ class PackageInstallActions : public InstallActions {
   explicit PackageInstallActions(package::InstallView& view) : view_(view) {}
   std::vector<std::string> ClearFolder(const std::string& folder) override;
   bool InstallPackage(TInsMain& main) override;
-  std::optional<std::string> PlaceDesktopShortcut(const std::string& install_dir, const std::string& name) override;
+  std::optional<std::string> PlaceDesktopShortcut(const std::string& install_dir, const std::string& name,
+                                                  platform::Scope scope) override;
   void RegisterUninstaller(TInsMain& main, package::WorkItemList& journal) override;
   // The program copied into the installation as its uninstaller: the running setup program.
   virtual std::string UninstallerProgram() const;

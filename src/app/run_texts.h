@@ -25,6 +25,12 @@ void NoteLogFailure(const SetupLog& log, ESetupExit& code, std::string& message)
 inline constexpr char kSecondCopyText[] =
     "Уже работает другая копия программы установки; эта завершается, ничего не установив.";
 
+// What a run for every user of the machine (/ALLUSERS) says without administrator rights: it ends
+// with ese_CannotStart before anything is written.
+inline constexpr char kNeedsAdministratorText[] =
+    "Установка для всех пользователей компьютера (/ALLUSERS) требует прав администратора. Запустите программу "
+    "установки от имени администратора или без /ALLUSERS (для текущего пользователя). Ничего не установлено.";
+
 // What an exit code means, one Russian line (the usage and a console's closing line).
 std::string_view ExitCodeMeaning(ESetupExit code);
 

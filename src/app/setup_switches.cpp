@@ -19,6 +19,8 @@ constexpr SwitchRow kSwitches[] = {
     {"VARIANT", Kind::Value, "0 - два компонента (ТЛК + ДЦ), 1 - три компонента (ТЛК + ДЦ + ПД; по умолчанию)"},
     {"SHORTCUT", Kind::Value, "имя ярлыка на рабочем столе (по умолчанию ТЛК5_320)"},
     {"NOSHORTCUT", Kind::Flag, "без ярлыка на рабочем столе"},
+    {"ALLUSERS", Kind::Flag, "для всех пользователей компьютера: запись в HKEY_LOCAL_MACHINE, ярлык на общем рабочем столе; нужны права администратора"},
+    {"CURRENTUSER", Kind::Flag, "для текущего пользователя: запись в HKEY_CURRENT_USER, ярлык на его рабочем столе (по умолчанию)"},
     {"LOADINF", Kind::Value, "файл ответов, из которого берутся ответы"},
     {"SAVEINF", Kind::Value, "файл ответов, в который записываются ответы этого запуска"},
     {"LOG", Kind::Value, "журнал: каждый шаг, том, записанный файл, сообщение и ошибка, со временем"},
@@ -63,6 +65,13 @@ bool Apply(SetupSwitches& s, const std::string& name, const std::string& value, 
     s.shortcut = value;
   } else if (name == "NOSHORTCUT") {
     s.no_shortcut = true;
+  } else if (name == "ALLUSERS" || name == "CURRENTUSER") {
+    const platform::Scope scope = name == "ALLUSERS" ? platform::Scope::kAllUsers : platform::Scope::kCurrentUser;
+    if (s.scope && *s.scope != scope) {
+      *error = "/ALLUSERS и /CURRENTUSER исключают друг друга";
+      return false;
+    }
+    s.scope = scope;
   } else if (name == "LOADINF") {
     s.load_inf = value;
   } else if (name == "SAVEINF") {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/config.h"
+#include "platform/scope.h"
 
 namespace tlx::app {
 
@@ -27,6 +28,9 @@ struct SetupSwitches {
   std::optional<int32_t> variant;
   std::optional<std::string> shortcut;
   bool no_shortcut = false;
+  // /ALLUSERS (every user of the machine: the entry below HKEY_LOCAL_MACHINE, the shortcut on the
+  // all-users desktop; needs administrator rights) or /CURRENTUSER (the default); nullopt: neither.
+  std::optional<platform::Scope> scope;
   std::optional<std::string> load_inf;
   std::optional<std::string> save_inf;
   std::optional<std::string> log;
@@ -50,7 +54,7 @@ struct SetupSwitches {
 // Parses the arguments (without the program name). `allow_drives` (tlxsetup) admits --drive,
 // --help, -h and --version. nullopt with
 // `*error` naming the argument and what is wrong on an unknown switch, a missing or extra value, a
-// variant other than 0 or 1, or a bad drive item.
+// variant other than 0 or 1, /ALLUSERS beside /CURRENTUSER, or a bad drive item.
 std::optional<SetupSwitches> ParseSwitches(const std::vector<std::string>& args, bool allow_drives,
                                            std::string* error);
 

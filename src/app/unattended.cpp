@@ -87,19 +87,22 @@ class UnattendedActions : public PackageInstallActions {
     log_.Line("step", "installing variant " + std::to_string(main.InstallVariant) + " into " + main.InstallDir);
     return PackageInstallActions::InstallPackage(main);
   }
-  std::optional<std::string> PlaceDesktopShortcut(const std::string& install_dir, const std::string& name) override {
+  std::optional<std::string> PlaceDesktopShortcut(const std::string& install_dir, const std::string& name,
+                                                  platform::Scope scope) override {
     if (no_shortcut_) {
       log_.Line("step", "no desktop shortcut");
       return std::nullopt;
     }
-    std::optional<std::string> placed = PackageInstallActions::PlaceDesktopShortcut(install_dir, name);
+    std::optional<std::string> placed = PackageInstallActions::PlaceDesktopShortcut(install_dir, name, scope);
     log_.Line("step", placed ? "desktop shortcut " + *placed : "desktop shortcut not written (one exists or no desktop)");
     return placed;
   }
   void RegisterUninstaller(TInsMain& main, package::WorkItemList& journal) override {
     StopIfRequested();
     log_.Line("step", "registering the uninstaller " + main.InstallDir + "\\" + package::kUninstallProgramName + " as " +
-                          package::UserKeyName(package::UninstallKeyPath(package::ChooseUninstallKey(main.InstallDir))));
+                          package::RegistryKeyName(main.Record.scope,
+                                                   package::UninstallKeyPath(package::ChooseUninstallKey(
+                                                       main.InstallDir, main.Record.scope))));
     PackageInstallActions::RegisterUninstaller(main, journal);
   }
   void RollingBack(std::exception_ptr cause) override {
@@ -212,6 +215,13 @@ UnattendedResult RunUnattended(const SetupSwitches& switches, messages::MessageS
   if (switches.variant) answers.variant = *switches.variant;
   if (switches.shortcut) answers.shortcut = *switches.shortcut;
   if (switches.no_shortcut) answers.no_shortcut = true;
+  if (switches.scope) answers.scope = *switches.scope;
+  // Refused before anything is written: the installation would fail at its registry entry.
+  if (answers.scope == platform::Scope::kAllUsers && !platform::IsAdministrator()) {
+    result = {ESetupExit::ese_CannotStart, kNeedsAdministratorText};
+    log->Line("error", result.message);
+    return result;
+  }
 
   const bool may_show = !switches.suppress_msgboxes && switches.ui != EUiLevel::eui_VerySilent;
   LoggingSink sink(*log, may_show ? shown_sink : nullptr);
@@ -221,6 +231,7 @@ UnattendedResult RunUnattended(const SetupSwitches& switches, messages::MessageS
                                  may_show && shown_sink != nullptr);
   UnattendedActions actions(install_view, *log, answers.no_shortcut);
   UnattendedView view(answers, *log, &sink);
+  if (answers.scope == platform::Scope::kAllUsers) log->Line("step", "installation for every user of the machine");
   // The messages of a failed installation: the error and what undoing it could not remove.
   const auto install_messages = [&](std::string text) {
     for (size_t i = view.messages_before_install; i < sink.texts().size(); ++i) {
@@ -236,6 +247,7 @@ UnattendedResult RunUnattended(const SetupSwitches& switches, messages::MessageS
         result = {ESetupExit::ese_CannotStart, sink.last(), may_show && shown_sink != nullptr};
         return;
       }
+      main.Presets.scope = answers.scope;
       const EWizardEnd end = RunWizard(main, view, actions);
       result.code = WizardExit(end, main, /*unattended=*/true);
       switch (end) {

@@ -15,6 +15,7 @@
 #include "messages/msg_text.h"
 #include "messages/msg_wrappers.h"
 #include "package/undo/install_record.h"
+#include "package/undo/install_work_items.h"
 #include "package/undo/suite_identity.h"
 #include "package/undo/uninstall.h"
 #include "package/undo/uninstall_entry.h"
@@ -40,8 +41,10 @@ InstallationFound InstallationToRemove(const SetupSwitches& switches) {
   if (switches.dir) return {*switches.dir, {}};
   const std::string own = platform::ProgramFolder();
   if (!own.empty() && platform::FileExists(own + "\\" + package::kInstallRecordName)) return {own, {}};
-  if (const std::optional<package::Registration> entry = package::ReadRegistration(package::kProductCode)) {
-    return {entry->install_dir, package::kProductCode};
+  for (const platform::Scope scope : {platform::Scope::kCurrentUser, platform::Scope::kAllUsers}) {
+    if (const std::optional<package::Registration> entry = package::ReadRegistration(package::kProductCode, scope)) {
+      return {entry->install_dir, package::kProductCode, scope};
+    }
   }
   return {};
 }
@@ -142,7 +145,11 @@ UnattendedResult RunUninstall(const SetupSwitches& switches, messages::MessageSi
   };
 
   log->Line("step", "uninstalling " + (dir.empty() ? std::string("(no installation registered)") : dir) +
-                        (found.via_key.empty() ? "" : " (registry entry " + found.via_key + ")") +
+                        (found.via_key.empty() ? ""
+                                               : " (registry entry " +
+                                                     package::RegistryKeyName(found.via_scope,
+                                                                              package::UninstallKeyPath(found.via_key)) +
+                                                     ")") +
                         (from_copy ? " from a copy of its uninstaller, " + platform::ProgramPath() : ""));
   // Nothing is asked or touched before the record is known to be there and to be this folder's.
   if (!dir.empty()) reading = package::ReadInstallRecord(dir);
@@ -153,7 +160,14 @@ UnattendedResult RunUninstall(const SetupSwitches& switches, messages::MessageSi
   }
   std::string refusal = reading.problem;
   if (reading.status == package::ERecordRead::err_Read && !found.via_key.empty()) {
-    refusal = package::RegistrationProblem(reading.record, found.via_key).value_or("");
+    refusal = package::RegistrationProblem(reading.record, found.via_key, found.via_scope).value_or("");
+  }
+  // Its entry and shortcut are the machine's: only an administrator may remove them, and a removal
+  // that could not finish is not begun.
+  if (refusal.empty() && reading.status == package::ERecordRead::err_Read &&
+      reading.record.scope == platform::Scope::kAllUsers && !platform::IsAdministrator()) {
+    refusal = "установка сделана для всех пользователей компьютера; удалить её может только администратор "
+              "(запустите удаление от имени администратора)";
   }
   if (!refusal.empty()) {
     messages::MsgError(dir + "|" + refusal, kMsgUninstallRefused);

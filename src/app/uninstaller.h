@@ -14,10 +14,11 @@ namespace tlx::app {
 struct InstallationFound {
   std::string dir;        // empty: none
   std::string via_key;    // the registry entry's key name when the entry named it, else empty
+  platform::Scope via_scope = platform::Scope::kCurrentUser;  // the root that entry is below
 };
 
 // /DIR when given, else the program's own folder when it holds an installation record, else the
-// folder the first installation's registry entry names.
+// folder the first installation's registry entry names: the current user's, else the machine's.
 InstallationFound InstallationToRemove(const SetupSwitches& switches);
 
 // Removes the installed suite (package/uninstall.h). Nothing is asked or touched before its record
@@ -28,7 +29,8 @@ InstallationFound InstallationToRemove(const SetupSwitches& switches);
 // be removed). Logs every step to /LOG; `progress` gets the log lines of a /SILENT run.
 // Exit codes: ese_Done removed (the folder may stay with the user's files); ese_CannotStart no
 // installation found (error 608) or a log that cannot be opened; ese_Refused a record or entry that
-// cannot be acted on (error 611 naming it; nothing removed); ese_CancelledBefore the question
+// cannot be acted on, or an installation for every user removed without administrator rights
+// (error 615 naming it; nothing removed); ese_CancelledBefore the question
 // answered "no" (nothing removed); ese_Failed something of the installation could not be removed
 // (its uninstaller, record and entry stay for another run). Never raises.
 UnattendedResult RunUninstall(const SetupSwitches& switches, messages::MessageSink* shown_sink,

@@ -144,6 +144,7 @@ EWizardEnd RunWizard(TInsMain& main, WizardView& view, InstallActions& actions) 
   main.Record = package::InstallRecord{};
   main.Record.version = package::kSuiteVersion;
   main.Record.install_dir = main.InstallDir;
+  main.Record.scope = main.Presets.scope;
   for (const std::string& folder : folder_created) {
     if (folder != main.InstallDir) main.Record.created_parents.push_back(folder);
   }
@@ -167,7 +168,8 @@ EWizardEnd RunWizard(TInsMain& main, WizardView& view, InstallActions& actions) 
       store::ApplySettings(main.InstallDir, main.InstallVariant, settings, store::LocalNowDays());
     }
     if (const std::optional<std::string> link =
-            main.Presets.no_shortcut ? std::nullopt : actions.PlaceDesktopShortcut(main.InstallDir, main.ShortcutName)) {
+            main.Presets.no_shortcut ? std::nullopt
+                                     : actions.PlaceDesktopShortcut(main.InstallDir, main.ShortcutName, main.Presets.scope)) {
       journal.Add(std::make_unique<package::ShortcutItem>(*link, main.InstallDir));
       main.Record.shortcut = *link;
     }

@@ -55,8 +55,10 @@ class InstallActions {
   // false when volumes were missing or damaged (after listing them). Keeps main.Measure.PeakSize
   // and notes what it writes in main.Record. Raises the file layer's errors.
   virtual bool InstallPackage(TInsMain& main) = 0;
-  // Places the suite's shortcut on the desktop; the path of the link written, nullopt when none was.
-  virtual std::optional<std::string> PlaceDesktopShortcut(const std::string& install_dir, const std::string& name) = 0;
+  // Places the suite's shortcut on the desktop of `scope`; the path of the link written, nullopt
+  // when none was.
+  virtual std::optional<std::string> PlaceDesktopShortcut(const std::string& install_dir, const std::string& name,
+                                                          platform::Scope scope) = 0;
   // Copies the uninstaller into the installation, writes main.Record beside it and adds the
   // registry entry to `journal`. Raises the file layer's errors and those of the registry.
   virtual void RegisterUninstaller(TInsMain& main, package::WorkItemList& journal) = 0;

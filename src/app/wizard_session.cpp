@@ -6,7 +6,9 @@
 #include "app/logging_sink.h"
 #include "app/run_texts.h"
 #include "messages/uncaught.h"
+#include "messages/zerror.h"
 #include "package/undo/uninstall_entry.h"
+#include "platform/process.h"
 
 namespace tlx::app {
 
@@ -119,13 +121,15 @@ class LoggedActions : public InstallActions {
                           " from " + main.StartDir);
     return actions_.InstallPackage(main);
   }
-  std::optional<std::string> PlaceDesktopShortcut(const std::string& install_dir, const std::string& name) override {
-    std::optional<std::string> placed = actions_.PlaceDesktopShortcut(install_dir, name);
+  std::optional<std::string> PlaceDesktopShortcut(const std::string& install_dir, const std::string& name,
+                                                  platform::Scope scope) override {
+    std::optional<std::string> placed = actions_.PlaceDesktopShortcut(install_dir, name, scope);
     log_.Line("step", placed ? "desktop shortcut " + *placed : "desktop shortcut not written (one exists or no desktop)");
     return placed;
   }
   void RegisterUninstaller(TInsMain& main, package::WorkItemList& journal) override {
-    log_.Line("step", "registering the uninstaller " + main.InstallDir + "\\" + package::kUninstallProgramName);
+    log_.Line("step", "registering the uninstaller " + main.InstallDir + "\\" + package::kUninstallProgramName +
+                          (main.Record.scope == platform::Scope::kAllUsers ? " for every user of the machine" : ""));
     actions_.RegisterUninstaller(main, journal);
   }
   void RollingBack(std::exception_ptr cause) override {
@@ -163,10 +167,16 @@ WizardSession::WizardSession(const SetupSwitches& switches, std::string distribu
   if (switches.variant) answers_.variant = *switches.variant;
   if (switches.shortcut) answers_.shortcut = *switches.shortcut;
   if (switches.no_shortcut) answers_.no_shortcut = true;
+  if (switches.scope) answers_.scope = *switches.scope;
+  if (answers_.scope == platform::Scope::kAllUsers && !platform::IsAdministrator()) {
+    log_.Line("error", kNeedsAdministratorText);
+    messages::RaiseMsg(kNeedsAdministratorText, messages::kMsgFinalText);
+  }
   presets_.variant = answers_.variant;
   presets_.dir = answers_.dir;
   presets_.shortcut = answers_.shortcut;
   presets_.no_shortcut = answers_.no_shortcut;
+  presets_.scope = answers_.scope;
   if (switches.load_inf) presets_.settings = answers_.settings;
 }
 

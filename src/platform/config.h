@@ -29,6 +29,7 @@ struct DriveConfig {
 struct PlatformConfig {
   std::vector<DriveConfig> drives;
   std::optional<std::string> desktop_folder;   // Windows-style path; nullopt: no desktop value
+  std::optional<std::string> common_desktop_folder;  // the all-users desktop, Windows-style; nullopt: none
   std::optional<std::string> registry_file;    // the current user's registry (registry.h), a native
                                                // path; nullopt: kept in this process's memory
   std::string windows_folder = "c:\\windows";
@@ -36,14 +37,17 @@ struct PlatformConfig {
   uint16_t processor_architecture = 9;
   int server_r2 = 0;
   Size screen{1024, 768};
+  bool administrator = true;                   // what IsAdministrator answers (process.h)
 };
 
 // Parses one drive item; nullopt with `*error` set on bad syntax.
 std::optional<DriveConfig> ParseDrive(const std::string& item, std::string* error);
 
 // Reads the configuration of a native command-line program from the environment: TLX_DRIVES (drive
-// items as above, separated by ';'), TLX_DESKTOP (the desktop folder, Windows-style), TLX_WINDOWS
-// (the Windows folder) and TLX_REGISTRY (the registry file, a native path). Unset variables keep the current values. False with `*error` set on a bad
+// items as above, separated by ';'), TLX_DESKTOP (the desktop folder, Windows-style),
+// TLX_DESKTOP_COMMON (the all-users desktop, Windows-style), TLX_WINDOWS (the Windows folder),
+// TLX_REGISTRY (the registry file, a native path) and TLX_ADMIN ("0": the user has no administrator
+// rights, "1": has them). Unset variables keep the current values. False with `*error` set on a bad
 // item; true without change when none is set. On Windows the system answers: any of them set
 // gives false.
 bool ConfigureFromEnvironment(std::string* error);

@@ -2,6 +2,7 @@
 // environment variables of the native command-line programs.
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "platform/config.h"
 
@@ -110,7 +111,9 @@ bool ConfigureFromEnvironment(std::string* error) {
   const char* desktop = std::getenv("TLX_DESKTOP");
   const char* windows = std::getenv("TLX_WINDOWS");
   const char* registry = std::getenv("TLX_REGISTRY");
-  if (!drives && !desktop && !windows && !registry) return true;
+  const char* common_desktop = std::getenv("TLX_DESKTOP_COMMON");
+  const char* administrator = std::getenv("TLX_ADMIN");
+  if (!drives && !desktop && !windows && !registry && !common_desktop && !administrator) return true;
 
   PlatformConfig config = CurrentConfig();
   if (drives) {
@@ -137,10 +140,25 @@ bool ConfigureFromEnvironment(std::string* error) {
       config.desktop_folder.reset();
     }
   }
+  if (common_desktop) {
+    if (*common_desktop) {
+      config.common_desktop_folder = common_desktop;
+    } else {
+      config.common_desktop_folder.reset();
+    }
+  }
+  if (administrator) {
+    const std::string_view answer = administrator;
+    if (answer != "0" && answer != "1") {
+      if (error) *error = "TLX_ADMIN: 0 or 1 expected, not \"" + std::string(answer) + "\"";
+      return false;
+    }
+    config.administrator = answer == "1";
+  }
   if (windows && *windows) config.windows_folder = windows;
   if (registry && *registry) config.registry_file = registry;
   if (!Configure(config)) {
-    if (error) *error = "TLX_DRIVES, TLX_DESKTOP, TLX_WINDOWS and TLX_REGISTRY apply to the native programs only";
+    if (error) *error = "TLX_DRIVES, TLX_DESKTOP, TLX_DESKTOP_COMMON, TLX_WINDOWS, TLX_REGISTRY and TLX_ADMIN apply to the native programs only";
     return false;
   }
   return true;

@@ -49,6 +49,12 @@ static_assert(sizeof(OSVersionRecord) == 156);
 // login name, else $USER); empty when the system cannot tell.
 std::string UserName();
 
+// True when the process may act for every user of the machine (write below HKEY_LOCAL_MACHINE and on
+// the all-users desktop). Windows: the process token has the Administrators group enabled (a user
+// of that group whose program runs without elevation, or with that group disabled, gets false).
+// POSIX: PlatformConfig::administrator (TLX_ADMIN; true unless a test or the environment says no).
+bool IsAdministrator();
+
 // Fills the record from the system; nullopt when the query fails.
 std::optional<OSVersionRecord> QueryOSVersion();
 // PROCESSOR_ARCHITECTURE_* of the native system (9 = AMD64, 0 = x86, 6 = IA64).

@@ -9,6 +9,10 @@ namespace tlx::platform {
 // the value is missing or empty.
 std::optional<std::string> DesktopFolderFromRegistry();
 
+// The desktop every user of the machine sees (Windows: CSIDL_COMMON_DESKTOPDIRECTORY, usually
+// C:\Users\Public\Desktop; POSIX: PlatformConfig::common_desktop_folder); nullopt when there is none.
+std::optional<std::string> CommonDesktopFolder();
+
 struct ShellLink {
   std::string target;          // absolute path of the linked file
   std::string description;

@@ -35,6 +35,10 @@ TEST(SetupSwitches, ParsesEverySwitchInAnyCase) {
   EXPECT_TRUE(s->suppress_msgboxes);
   EXPECT_TRUE(s->help);
 
+  EXPECT_FALSE(s->scope);
+  EXPECT_EQ(ParseSwitches({"/AllUsers"}, false, &error)->scope, platform::Scope::kAllUsers);
+  EXPECT_EQ(ParseSwitches({"/currentuser"}, false, &error)->scope, platform::Scope::kCurrentUser);
+  EXPECT_EQ(ParseSwitches({"/ALLUSERS", "/ALLUSERS"}, false, &error)->scope, platform::Scope::kAllUsers);
   EXPECT_EQ(ParseSwitches({"/VERYSILENT", "/SILENT"}, false, &error)->ui, EUiLevel::eui_VerySilent);
   EXPECT_EQ(ParseSwitches({}, false, &error)->ui, EUiLevel::eui_Windows);
   const std::optional<SetupSwitches> drives =
@@ -49,6 +53,7 @@ TEST(SetupSwitches, RefusesBadSwitches) {
   const std::vector<std::vector<std::string>> bad = {
       {"/VARIANT=2"}, {"/VARIANT"},     {"/DIR"},         {"/DIR="},     {"/SILENT=1"}, {"/UNKNOWN"},
       {"SILENT"},     {"/"},            {"--drive=c=/x"}, {"/LOG="},
+      {"/ALLUSERS=1"}, {"/ALLUSERS", "/CURRENTUSER"},
   };
   for (const auto& args : bad) {
     std::string error;
@@ -83,6 +88,15 @@ TEST(AnswerFile, RoundTripAndDefaults) {
   ASSERT_TRUE(ParseAnswers(FormatAnswers(answers), back, &error)) << error;
   EXPECT_EQ(FormatAnswers(back), FormatAnswers(answers));
   EXPECT_FALSE(back.settings.AutoVisible());
+  EXPECT_EQ(back.scope, platform::Scope::kCurrentUser);
+  EXPECT_EQ(FormatAnswers(answers).find("AllUsers"), std::string::npos);  // as an earlier program wrote it
+
+  answers.scope = platform::Scope::kAllUsers;
+  EXPECT_NE(FormatAnswers(answers).find("NoShortcut=1\r\nAllUsers=1\r\n"), std::string::npos);
+  ASSERT_TRUE(ParseAnswers(FormatAnswers(answers), back, &error)) << error;
+  EXPECT_EQ(back.scope, platform::Scope::kAllUsers);
+  ASSERT_TRUE(ParseAnswers("[Setup]\nAllUsers=0\n", back, &error)) << error;
+  EXPECT_EQ(back.scope, platform::Scope::kCurrentUser);
 
   SetupAnswers partial;
   ASSERT_TRUE(ParseAnswers("\xEF\xBB\xBF; comment\n[setup]\nVARIANT = 0\n[Settings]\nscale=0\n", partial, &error));
@@ -92,7 +106,7 @@ TEST(AnswerFile, RoundTripAndDefaults) {
 
   const char* bad[] = {"[Setup]\nVariant=3", "[Setup]\nColour=red", "Variant=1", "[Other]",
                        "[Settings]\nScale=5",  "[Settings]\nCbAuto=yes", "[Settings]\nAutoTime=24:00",
-                       "[Setup]\njust text",  "[Setup"};
+                       "[Setup]\njust text",  "[Setup",              "[Setup]\nAllUsers=2"};
   for (const char* text : bad) {
     SetupAnswers ignored;
     EXPECT_FALSE(ParseAnswers(text, ignored, &error)) << text;

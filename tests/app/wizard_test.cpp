@@ -74,8 +74,9 @@ class FakeActions : public InstallActions {
     if (install) install(main);
     return result;
   }
-  std::optional<std::string> PlaceDesktopShortcut(const std::string& dir, const std::string& name) override {
-    steps_.push_back("shortcut " + dir + " " + name);
+  std::optional<std::string> PlaceDesktopShortcut(const std::string& dir, const std::string& name,
+                                                  platform::Scope scope) override {
+    steps_.push_back("shortcut " + dir + " " + name + (scope == platform::Scope::kAllUsers ? " (all users)" : ""));
     return std::nullopt;
   }
   void RegisterUninstaller(TInsMain& main, package::WorkItemList&) override {

@@ -56,6 +56,46 @@ TEST(InstallRecord, RoundTripAndNotes) {
   EXPECT_EQ(back->files, record.files);
   EXPECT_EQ(back->key, record.key);
   EXPECT_EQ(back->id, record.id);
+  // An installation for the current user writes no Scope line: its record reads as before.
+  EXPECT_EQ(back->scope, platform::Scope::kCurrentUser);
+  EXPECT_EQ(text.find("Scope="), std::string::npos) << text;
+}
+
+// An installation for every user says so in one line after Shortcut; a record without it is the
+// current user's, and a Scope of any other value is refused.
+TEST(InstallRecord, TheScopeLineOfAnInstallationForEveryUser) {
+  InstallRecord record = Sample();
+  record.scope = platform::Scope::kAllUsers;
+  const std::string text = FormatInstallRecord(record);
+  EXPECT_NE(text.find("\r\nShortcut=c:\\Desktop\\ТЛК5_320.LNK\r\nScope=machine\r\n[CreatedParents]"), std::string::npos)
+      << text;
+  std::string error;
+  std::optional<InstallRecord> back = ParseInstallRecord(text, &error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(back->scope, platform::Scope::kAllUsers);
+  EXPECT_EQ(FormatInstallRecord(*back), text);
+
+  const struct {
+    const char* line;
+    std::optional<platform::Scope> scope;  // nullopt: refused
+  } cases[] = {
+      {"", platform::Scope::kCurrentUser},
+      {"Scope=user\n", platform::Scope::kCurrentUser},
+      {"Scope=machine\n", platform::Scope::kAllUsers},
+      {"Scope=Machine\n", std::nullopt},
+      {"Scope=\n", std::nullopt},
+      {"Scope=everyone\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    back = ParseInstallRecord(Closed(kHead + c.line), &error);
+    ASSERT_EQ(back.has_value(), c.scope.has_value()) << error;
+    if (back) {
+      EXPECT_EQ(back->scope, *c.scope);
+    } else {
+      EXPECT_NE(error.find("Scope"), std::string::npos) << error;
+    }
+  }
 }
 
 TEST(InstallRecord, RefusesLinesThatLeaveTheInstallation) {

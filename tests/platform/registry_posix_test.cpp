@@ -1,5 +1,6 @@
-// The POSIX registry file: other keys kept, escapes, a damaged file never written over, and the
-// registry in memory when no file is configured.
+// The POSIX registry file: other keys kept, escapes, a damaged file never written over, the
+// machine's keys in sections of their own that only an administrator changes, and the registry in
+// memory when no file is configured.
 #include <gtest/gtest.h>
 
 #include "platform/config.h"
@@ -39,7 +40,7 @@ TEST_F(RegistryFileTest, TheFileKeepsOtherKeysAndRefusesADamagedFile) {
 
   // A file the registry cannot read is never written over: every operation fails and it stays.
   for (const char* damaged : {"[HKEY_CURRENT_USER\\Software\\B]\n\"Y\"=dword:xyz\n", "\"Y\"=\"no key\"\n",
-                              "[HKEY_LOCAL_MACHINE\\Software]\n", "[HKEY_CURRENT_USER\\S]\n\"a\"=\"1\"\n\"A\"=\"2\"\n",
+                              "[HKEY_USERS\\Software]\n", "[HKEY_CURRENT_USER\\S]\n\"a\"=\"1\"\n\"A\"=\"2\"\n",
                               "[HKEY_CURRENT_USER\\S]\n\"a\"=\"unclosed\n"}) {
     test::WriteNativeFile(file_, damaged);
     EXPECT_FALSE(ReadUserRegistryKey("Software\\B")) << damaged;
@@ -48,6 +49,39 @@ TEST_F(RegistryFileTest, TheFileKeepsOtherKeysAndRefusesADamagedFile) {
     EXPECT_FALSE(DeleteUserRegistryKey("Software\\B")) << damaged;
     EXPECT_EQ(test::ReadNativeFile(file_), damaged);
   }
+}
+
+// One key name below both roots is two keys; a file of the user's keys alone keeps its old text, and
+// without administrator rights the machine's keys are read, never changed.
+TEST_F(RegistryFileTest, TheMachinesKeysAreSectionsOfTheirOwn) {
+  const std::string key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TlxSetup5_320";
+  ASSERT_TRUE(WriteRegistryKey(Scope::kCurrentUser, key, {RegistryValue::Text("InstallLocation", "c:\\u")}));
+  const std::string user_only = test::ReadNativeFile(file_);
+  EXPECT_EQ(user_only,
+            "; HKEY_CURRENT_USER of the native tools (registry values as an exported registry file)\n\n[HKEY_CURRENT_USER\\" +
+                key + "]\n\"InstallLocation\"=\"c:\\\\u\"\n");
+  ASSERT_TRUE(WriteRegistryKey(Scope::kAllUsers, key, {RegistryValue::Text("InstallLocation", "c:\\m")}));
+  const std::string both = test::ReadNativeFile(file_);
+  EXPECT_NE(both.find("\n[HKEY_LOCAL_MACHINE\\" + key + "]\n\"InstallLocation\"=\"c:\\\\m\"\n"), std::string::npos) << both;
+  EXPECT_EQ(ReadRegistryKey(Scope::kCurrentUser, key), (RegistryValues{RegistryValue::Text("InstallLocation", "c:\\u")}));
+  EXPECT_EQ(ReadRegistryKey(Scope::kAllUsers, key), (RegistryValues{RegistryValue::Text("InstallLocation", "c:\\m")}));
+
+  PlatformConfig config = CurrentConfig();
+  config.administrator = false;
+  Configure(config);
+  EXPECT_FALSE(WriteRegistryKey(Scope::kAllUsers, key, {}));
+  EXPECT_EQ(LastError(), err::kAccessDenied);
+  EXPECT_FALSE(DeleteRegistryKey(Scope::kAllUsers, key));
+  EXPECT_EQ(LastError(), err::kAccessDenied);
+  EXPECT_EQ(test::ReadNativeFile(file_), both);
+  EXPECT_TRUE(ReadRegistryKey(Scope::kAllUsers, key));
+  config.administrator = true;
+  Configure(config);
+
+  ASSERT_TRUE(DeleteRegistryKey(Scope::kAllUsers, key));
+  EXPECT_FALSE(ReadRegistryKey(Scope::kAllUsers, key));
+  EXPECT_EQ(LastError(), err::kFileNotFound);
+  EXPECT_EQ(test::ReadNativeFile(file_), user_only);
 }
 
 TEST_F(RegistryFileTest, WithoutAFileTheRegistryLivesInMemory) {

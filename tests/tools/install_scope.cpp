@@ -30,6 +30,8 @@ InstallSettingsScope::~InstallSettingsScope() {
   config.desktop_folder = saved_config_.desktop_folder;
   config.os_version = saved_config_.os_version;
   config.registry_file = saved_config_.registry_file;
+  config.common_desktop_folder = saved_config_.common_desktop_folder;
+  config.administrator = saved_config_.administrator;
   platform::Configure(config);
 }
 

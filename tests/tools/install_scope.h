@@ -13,8 +13,8 @@ namespace tlx::test {
 // 64 KiB as the sample distribution has them: several per group.
 void BuildSampleDistribution(const TempDrive& drive);
 
-// Sets the desktop folder, the system version and the registry file an installation reads; puts them
-// and the current folder back when it goes.
+// Sets the desktop folder, the system version and the registry file an installation reads; puts them,
+// the all-users desktop, the administrator rights and the current folder back when it goes.
 class InstallSettingsScope {
  public:
   InstallSettingsScope(const std::string& desktop, const std::string& registry_file);

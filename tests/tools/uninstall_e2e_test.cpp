@@ -150,6 +150,93 @@ TEST_F(UninstallE2eTest, TwoInstallationsKeepTwoRegistrations) {
   EXPECT_TRUE(SuiteKeys().empty());
 }
 
+// An installation for every user of the machine beside one for the current user: the machine's key
+// below HKEY_LOCAL_MACHINE and its shortcut on the all-users desktop, the user's under
+// HKEY_CURRENT_USER on the user's desktop, never one key name for both. Without administrator
+// rights /ALLUSERS ends with 1 before anything is written and the machine's installation is not
+// removed (2); an administrator's /UNINSTALL finds it through its key and leaves the user's alone.
+TEST_F(UninstallE2eTest, AnInstallationForEveryUserBesideOneForTheUser) {
+  fs::create_directories(target_.NativePath("Public/Desktop"));
+  platform::PlatformConfig config = platform::CurrentConfig();
+  config.common_desktop_folder = "c:\\Public\\Desktop";
+  platform::Configure(config);
+  const auto set_administrator = [](bool yes) {
+    platform::PlatformConfig changed = platform::CurrentConfig();
+    changed.administrator = yes;
+    platform::Configure(changed);
+  };
+  const auto keys = [&](const char* root) {
+    std::vector<std::string> found;
+    const std::string prefix = "[" + std::string(root) + "\\" + package::kUninstallKeyParent + "\\";
+    for (const std::string& line : Lines(ReadNativeFile(target_.NativePath("registry.ini")))) {
+      if (line.starts_with(prefix)) found.push_back(line.substr(prefix.size(), line.size() - prefix.size() - 1));
+    }
+    return found;
+  };
+  const auto machine_value = [](const std::string& key_name, const std::string& name) {
+    const auto values = platform::ReadRegistryKey(platform::Scope::kAllUsers, package::UninstallKeyPath(key_name));
+    const platform::RegistryValue* value = values ? platform::FindRegistryValue(*values, name) : nullptr;
+    return value ? value->text : std::string();
+  };
+  const std::map<std::string, std::string> before = Drive();
+
+  // Refused without administrator rights: only the log is written, and it says why.
+  set_administrator(false);
+  EXPECT_EQ(Run({"/VERYSILENT", "/ALLUSERS", "/DIR=c:\\m", "/LOG=c:\\refused.log", "/SAVEINF=c:\\answers.ini"}), 1);
+  EXPECT_NE(err.find("требует прав администратора"), std::string::npos) << err;
+  EXPECT_NE(ReadNativeFile(target_.NativePath("refused.log")).find("требует прав администратора"), std::string::npos);
+  EXPECT_EQ(Drive(), before);
+  EXPECT_FALSE(fs::exists(target_.NativePath("registry.ini")));
+  set_administrator(true);
+
+  ASSERT_EQ(Run({"/VERYSILENT", "/ALLUSERS", "/DIR=c:\\m"}), 0) << err;
+  EXPECT_EQ(keys("HKEY_LOCAL_MACHINE"), std::vector<std::string>{"TlxSetup5_320"});
+  EXPECT_TRUE(keys("HKEY_CURRENT_USER").empty());
+  EXPECT_EQ(machine_value("TlxSetup5_320", "InstallLocation"), "c:\\m");
+  EXPECT_EQ(machine_value("TlxSetup5_320", "DisplayVersion"), "3.2.0");
+  EXPECT_EQ(machine_value("TlxSetup5_320", "QuietUninstallString"), "\"c:\\m\\Uninstall.exe\" /UNINSTALL /VERYSILENT");
+  EXPECT_TRUE(fs::exists(target_.NativePath("Public/Desktop/ТЛК5_320.LNK")));
+  EXPECT_TRUE(fs::is_empty(target_.NativePath("Desktop")));
+  EXPECT_NE(ReadNativeFile(target_.NativePath("m/Uninstall.lst")).find("\r\nScope=machine\r\n"), std::string::npos);
+
+  // The user's own installation takes a key name of its own.
+  ASSERT_EQ(Install("c:\\u"), 0) << err;
+  const std::vector<std::string> user_keys = keys("HKEY_CURRENT_USER");
+  ASSERT_EQ(user_keys.size(), 1u);
+  EXPECT_TRUE(user_keys[0].starts_with("TlxSetup5_320_")) << user_keys[0];
+  EXPECT_EQ(Value(user_keys[0], "InstallLocation"), "c:\\u");
+  EXPECT_EQ(keys("HKEY_LOCAL_MACHINE"), std::vector<std::string>{"TlxSetup5_320"});
+  EXPECT_TRUE(fs::exists(target_.NativePath("Desktop/ТЛК5_320.LNK")));
+  EXPECT_EQ(ReadNativeFile(target_.NativePath("u/Uninstall.lst")).find("Scope="), std::string::npos);
+  const std::map<std::string, std::string> user_installation = Below("u");
+  const std::string user_link = ReadNativeFile(target_.NativePath("Desktop/ТЛК5_320.LNK"));
+
+  // Without administrator rights the machine's installation stays, found by its key or named.
+  set_administrator(false);
+  const std::map<std::string, std::string> both = Drive();
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"/UNINSTALL", "/VERYSILENT"},
+                                               std::vector<std::string>{"/UNINSTALL", "/VERYSILENT", "/DIR=c:\\m"}}) {
+    EXPECT_EQ(Run(args), static_cast<int>(ESetupExit::ese_Refused)) << args.back();
+    EXPECT_NE(err.find("только администратор"), std::string::npos) << err;
+    EXPECT_EQ(Drive(), both);
+    EXPECT_EQ(machine_value("TlxSetup5_320", "InstallLocation"), "c:\\m");
+  }
+  set_administrator(true);
+
+  // An administrator's /UNINSTALL finds it by the machine's key; the user's installation stays.
+  ASSERT_EQ(Run({"/UNINSTALL", "/VERYSILENT"}), 0) << err;
+  EXPECT_FALSE(fs::exists(target_.NativePath("m")));
+  EXPECT_FALSE(fs::exists(target_.NativePath("Public/Desktop/ТЛК5_320.LNK")));
+  EXPECT_TRUE(keys("HKEY_LOCAL_MACHINE").empty());
+  EXPECT_EQ(keys("HKEY_CURRENT_USER"), user_keys);
+  EXPECT_EQ(Below("u"), user_installation);
+  EXPECT_EQ(ReadNativeFile(target_.NativePath("Desktop/ТЛК5_320.LNK")), user_link);
+
+  ASSERT_EQ(Run({"/UNINSTALL", "/VERYSILENT", "/DIR=c:\\u"}), 0) << err;
+  EXPECT_EQ(Drive(), before);
+  EXPECT_TRUE(SuiteKeys().empty());
+}
+
 // Records and entries that do not hold: refused with 2, the refusal named, nothing removed.
 TEST_F(UninstallE2eTest, RecordsAndEntriesThatDoNotHoldAreRefusedAndNothingIsRemoved) {
   ASSERT_EQ(Install("c:\\tlx5_320"), 0) << err;

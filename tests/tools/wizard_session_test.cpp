@@ -11,7 +11,9 @@
 #include "messages/recording_sink.h"
 #include "messages/zerror.h"
 #include "platform/config.h"
+#include "package/undo/uninstall_entry.h"
 #include "platform/fs.h"
+#include "platform/registry.h"
 #include "support/files.h"
 #include "support/temp_drive.h"
 #include "tools/install_expectation.h"
@@ -170,6 +172,53 @@ TEST_F(WizardSessionTest, ALogOrAnswerFileThatCannotBeOpenedStopsTheStart) {
     SCOPED_TRACE(args[0]);
     EXPECT_THROW(WizardSession(Parse(args), Dist()), messages::ZError);
   }
+}
+
+// /ALLUSERS in the wizard: without administrator rights the session ends before the licence
+// agreement with only the log written; with them the wizard installs for every user (the machine's
+// key, the all-users desktop) and /SAVEINF keeps the choice, which /LOADINF gives back.
+TEST_F(WizardSessionTest, TheWizardForEveryUserNeedsRightsAndKeepsTheChoice) {
+  fs::create_directories(target_.NativePath("Public"));
+  platform::PlatformConfig config = platform::CurrentConfig();
+  config.common_desktop_folder = "c:\\Public";
+  config.administrator = false;
+  platform::Configure(config);
+  WriteNativeFile(target_.NativePath("all.ini"), "[Setup]\r\nAllUsers=1\r\n");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"/ALLUSERS", "/LOG=c:\\refused.log"},
+                                               std::vector<std::string>{"/LOADINF=c:\\all.ini", "/LOG=c:\\refused.log"}}) {
+    SCOPED_TRACE(args[0]);
+    try {
+      WizardSession session(Parse(args), Dist());
+      ADD_FAILURE() << "the session started";
+    } catch (const messages::ZError& e) {
+      EXPECT_NE(std::string(e.Params()).find("требует прав администратора"), std::string::npos) << e.Params();
+    }
+  }
+  EXPECT_NE(ReadNativeFile(target_.NativePath("refused.log")).find("error: Установка для всех пользователей"),
+            std::string::npos);
+  EXPECT_FALSE(test::NativeExists(target_.NativePath("registry.ini")));
+  EXPECT_TRUE(fs::is_empty(target_.NativePath("Public")));
+  EXPECT_EQ(WizardSession(Parse({"/LOADINF=c:\\all.ini", "/CURRENTUSER"}), Dist()).Presets().scope,
+            platform::Scope::kCurrentUser);
+
+  config.administrator = true;
+  platform::Configure(config);
+  std::optional<EWizardEnd> end;
+  {
+    WizardSession session(Parse({"/ALLUSERS", "/DIR=c:\\m", "/SAVEINF=c:\\saved.ini"}), Dist());
+    TInsMain main;
+    ASSERT_TRUE(main.FormShow({1024, 768}, session.Distribution()));
+    ClickingView view(main);
+    package::InstallView install_view;
+    end = session.Button1Click(main, view, install_view);
+  }
+  ASSERT_EQ(end, EWizardEnd::ewe_Done);
+  EXPECT_TRUE(test::NativeExists(target_.NativePath("Public/ТЛК5_320.LNK")));
+  EXPECT_TRUE(fs::is_empty(target_.NativePath("Desktop")));
+  EXPECT_TRUE(platform::ReadRegistryKey(platform::Scope::kAllUsers, package::kUninstallKey));
+  EXPECT_FALSE(platform::ReadRegistryKey(platform::Scope::kCurrentUser, package::kUninstallKey));
+  EXPECT_NE(ReadNativeFile(target_.NativePath("saved.ini")).find("AllUsers=1\r\n"), std::string::npos);
+  EXPECT_EQ(WizardSession(Parse({"/LOADINF=c:\\saved.ini"}), Dist()).Presets().scope, platform::Scope::kAllUsers);
 }
 
 // The unattended installer and /VERIFY of setup.exe take the program's folder too; tlxsetup, which is

@@ -30,8 +30,9 @@ std::string Upper(std::string text) {
 
 }  // namespace
 
-std::optional<std::string> DesktopFolder() {
-  auto folder = platform::DesktopFolderFromRegistry();
+std::optional<std::string> DesktopFolder(platform::Scope scope) {
+  auto folder =
+      scope == platform::Scope::kAllUsers ? platform::CommonDesktopFolder() : platform::DesktopFolderFromRegistry();
   if (!folder || folder->empty() || platform::Utf8Length(*folder) > kMaxDesktopPath) return std::nullopt;
   return folder;
 }
@@ -45,9 +46,10 @@ bool WriteShellLink(const std::string& target, const std::string& link_path, con
 }
 
 std::optional<std::string> CreateDesktopShortcut(const std::string& target, const std::string& link_name,
-                                                 const std::string& working_folder) {
-  std::optional<std::string> desktop = DesktopFolder();
-  if (!desktop) {
+                                                 const std::string& working_folder, platform::Scope scope) {
+  std::optional<std::string> desktop = DesktopFolder(scope);
+  // The folders below Windows stand in for a user's desktop only; all users' has no such fallback.
+  if (!desktop && scope == platform::Scope::kCurrentUser) {
     const std::string windows = platform::WindowsFolder();
     for (const char* fallback : kDesktopFallbacks) {
       if (platform::FolderExists(windows + fallback)) {
@@ -63,10 +65,10 @@ std::optional<std::string> CreateDesktopShortcut(const std::string& target, cons
 }
 
 void FindDesktopShortcuts(std::vector<std::string>& working_folders, std::vector<std::string>& link_paths,
-                          const std::string& program) {
+                          const std::string& program, platform::Scope scope) {
   working_folders.clear();
   link_paths.clear();
-  const auto desktop = DesktopFolder();
+  const auto desktop = DesktopFolder(scope);
   if (!desktop) return;
   const std::string folder = WithBackslash(*desktop);
   std::vector<std::string> names;
@@ -92,17 +94,18 @@ std::string FreeShortcutName(const std::string& name, const std::vector<std::str
   }
 }
 
-std::optional<std::string> PlaceDesktopShortcut(const std::string& install_dir, const std::string& name) {
+std::optional<std::string> PlaceDesktopShortcut(const std::string& install_dir, const std::string& name,
+                                                platform::Scope scope) {
   std::vector<std::string> working_folders;
   std::vector<std::string> link_paths;
-  FindDesktopShortcuts(working_folders, link_paths, kSuiteProgram);
+  FindDesktopShortcuts(working_folders, link_paths, kSuiteProgram, scope);
   const std::string exe_folder = install_dir + kSuiteProgramFolder;
   const std::string own = platform::UpperUtf8(exe_folder);
   for (const std::string& folder : working_folders) {
     if (platform::UpperUtf8(folder) == own) return std::nullopt;
   }
   const std::string link_name = FreeShortcutName(name, link_paths) + kLinkExtension;
-  return CreateDesktopShortcut(exe_folder + "\\" + kSuiteProgram, link_name, exe_folder);
+  return CreateDesktopShortcut(exe_folder + "\\" + kSuiteProgram, link_name, exe_folder, scope);
 }
 
 }  // namespace tlx::package

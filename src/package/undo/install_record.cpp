@@ -23,6 +23,9 @@ constexpr uint32_t kMaxRecordSize = 16u << 20;
 constexpr uint32_t kHashBlock = 1u << 20;
 constexpr size_t kIdDigits = 32;
 constexpr char kClosingKey[] = "End=";
+// The values of the Scope line; only the machine's is written, a record without it is the user's.
+constexpr char kScopeUser[] = "user";
+constexpr char kScopeMachine[] = "machine";
 
 std::string Upper(std::string_view text) { return platform::UpperUtf8(text); }
 
@@ -177,6 +180,9 @@ std::optional<InstallRecord> ParseBody(std::string_view text, std::string* error
           if (auto problem = AbsoluteProblem(value)) return fail("Shortcut: " + *problem);
         }
         record.shortcut = Slashes(std::move(value));
+      } else if (key == "Scope") {
+        if (value != kScopeUser && value != kScopeMachine) return fail("Scope: ожидается user или machine, а не " + value);
+        record.scope = value == kScopeMachine ? platform::Scope::kAllUsers : platform::Scope::kCurrentUser;
       } else {
         return fail("неизвестное имя " + key);
       }
@@ -244,6 +250,7 @@ std::string FormatInstallRecord(const InstallRecord& record) {
   text += "[Setup]\r\nFormat=" + std::to_string(kInstallRecordFormat) + "\r\nVersion=" + record.version +
           "\r\nDir=" + record.install_dir + "\r\nKey=" + record.key + "\r\nId=" + record.id +
           "\r\nShortcut=" + record.shortcut + "\r\n";
+  if (record.scope == platform::Scope::kAllUsers) text += std::string("Scope=") + kScopeMachine + "\r\n";
   const auto section = [&text](const char* name, const std::vector<std::string>& lines) {
     text += "[" + std::string(name) + "]\r\n";
     for (const std::string& line : lines) text += line + "\r\n";

@@ -9,6 +9,9 @@
 //   Key=TlxSetup5_320               its registry entry, below ...\CurrentVersion\Uninstall
 //   Id=5f0c...                      32 hexadecimal digits, also the entry's value "InstallId"
 //   Shortcut=c:\Desktop\ТЛК5_320.LNK  the desktop shortcut placed (empty: none)
+//   Scope=machine                   only in an installation for every user of the machine: its entry
+//                                   is below HKEY_LOCAL_MACHINE, its shortcut on the all-users
+//                                   desktop; a record without the line is the current user's
 //   [CreatedParents]                folders above Dir that the installation created, outermost first
 //   c:\work
 //   [Folders]                       folders below Dir it created, relative, in creation order
@@ -28,6 +31,8 @@
 #include <string_view>
 #include <unordered_set>
 #include <vector>
+
+#include "platform/scope.h"
 
 namespace tlx::package {
 
@@ -52,6 +57,7 @@ struct InstallRecord {
   std::string key;  // the registry entry's key name ("TlxSetup5_320" or "TlxSetup5_320_<suffix>")
   std::string id;   // the installation's identity, shared with its registry entry
   std::string shortcut;
+  platform::Scope scope = platform::Scope::kCurrentUser;  // whose entry and desktop
   std::vector<std::string> created_parents;
   std::vector<std::string> folders;
   std::vector<InstalledFile> files;
@@ -76,7 +82,8 @@ std::string FormatInstallRecord(const InstallRecord& record);
 
 // Reads a record's text. nullopt with `*error` saying what is wrong (naming the line where there is
 // one): no closing line (cut short), a closing line that does not match the text before it, a
-// record of an earlier program (no Format) or a later one, an unknown section or key, a missing
+// record of an earlier program (no Format) or a later one, an unknown section or key, a Scope other
+// than "user" or "machine", a missing
 // Dir, Key or Id, a parent that is not above Dir, a relative path that is empty, absolute, holds a
 // drive, ".", "..", an empty component or a name the installation never makes, or a file line
 // without its size and SHA-256. Every "/" of a path is read as "\".

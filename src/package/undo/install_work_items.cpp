@@ -10,7 +10,9 @@
 
 namespace tlx::package {
 
-std::string UserKeyName(const std::string& key) { return "HKEY_CURRENT_USER\\" + key; }
+std::string RegistryKeyName(platform::Scope scope, const std::string& key) {
+  return std::string(platform::RegistryRootName(scope)) + "\\" + key;
+}
 
 bool LinkPointsInto(const std::string& link_path, const std::string& install_dir) {
   const std::optional<platform::ShellLink> link = platform::ReadShellLink(link_path);
@@ -78,19 +80,22 @@ void ShortcutItem::Rollback(RollbackReport& report) {
 }
 
 void RegistryKeyItem::Do() {
-  previous_ = platform::ReadUserRegistryKey(key_);
-  if (!previous_ && platform::LastError() != platform::err::kFileNotFound) messages::RaiseSysError(UserKeyName(key_));
+  const std::string name = RegistryKeyName(scope_, key_);
+  previous_ = platform::ReadRegistryKey(scope_, key_);
+  if (!previous_ && platform::LastError() != platform::err::kFileNotFound) messages::RaiseSysError(name);
   written_ = true;
-  if (!platform::WriteUserRegistryKey(key_, values_)) messages::RaiseSysError(UserKeyName(key_));
+  if (!platform::WriteRegistryKey(scope_, key_, values_)) messages::RaiseSysError(name);
 }
 
 void RegistryKeyItem::Rollback(RollbackReport& report) {
   if (!written_) return;
-  const bool undone = previous_ ? platform::WriteUserRegistryKey(key_, *previous_) : platform::DeleteUserRegistryKey(key_);
+  const std::string name = RegistryKeyName(scope_, key_);
+  const bool undone =
+      previous_ ? platform::WriteRegistryKey(scope_, key_, *previous_) : platform::DeleteRegistryKey(scope_, key_);
   if (!undone) {
-    report.left.push_back(UserKeyName(key_) + " - " + messages::SysErrorText(platform::LastError()));
+    report.left.push_back(name + " - " + messages::SysErrorText(platform::LastError()));
   } else {
-    report.steps.push_back((previous_ ? "restored registry key " : "removed registry key ") + UserKeyName(key_));
+    report.steps.push_back((previous_ ? "restored registry key " : "removed registry key ") + name);
   }
 }
 

@@ -64,17 +64,19 @@ class ShortcutItem : public WorkItem {
   std::string install_dir_;
 };
 
-// A key of the current user's registry made to hold `values`. Do remembers what the key held
+// A registry key below the root of `scope` made to hold `values`. Do remembers what the key held
 // before and raises RaiseSysError naming the key when it cannot write it; Rollback puts the old
 // values back, or deletes the key when there was none.
 class RegistryKeyItem : public WorkItem {
  public:
-  RegistryKeyItem(std::string key, platform::RegistryValues values)
-      : key_(std::move(key)), values_(std::move(values)) {}
+  RegistryKeyItem(std::string key, platform::RegistryValues values,
+                  platform::Scope scope = platform::Scope::kCurrentUser)
+      : scope_(scope), key_(std::move(key)), values_(std::move(values)) {}
   void Do() override;
   void Rollback(RollbackReport& report) override;
 
  private:
+  platform::Scope scope_;
   std::string key_;
   platform::RegistryValues values_;
   std::optional<platform::RegistryValues> previous_;
@@ -84,7 +86,8 @@ class RegistryKeyItem : public WorkItem {
 // True when `link_path` is a shell link whose target lies below `install_dir` (letter case aside).
 bool LinkPointsInto(const std::string& link_path, const std::string& install_dir);
 
-// "HKEY_CURRENT_USER\" + key: the key as people read it.
-std::string UserKeyName(const std::string& key);
+// "HKEY_CURRENT_USER\" or "HKEY_LOCAL_MACHINE\" + key: the key as people read it.
+std::string RegistryKeyName(platform::Scope scope, const std::string& key);
+inline std::string UserKeyName(const std::string& key) { return RegistryKeyName(platform::Scope::kCurrentUser, key); }
 
 }  // namespace tlx::package

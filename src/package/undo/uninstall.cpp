@@ -67,12 +67,14 @@ std::optional<std::string> ReadSmallFile(const std::string& path) {
   return bytes;
 }
 
-// The folders a desktop shortcut of this user may lie in: the desktop, or its fallbacks below the
-// Windows folder.
-bool IsDesktopFolder(const std::string& folder) {
+// The folders a desktop shortcut of `scope` may lie in: this user's desktop or its fallbacks below
+// the Windows folder; the all-users desktop alone for an installation for every user.
+bool IsDesktopFolder(const std::string& folder, platform::Scope scope) {
   std::vector<std::string> desktops;
-  if (const std::optional<std::string> desktop = DesktopFolder()) desktops.push_back(*desktop);
-  for (const char* fallback : {"\\DESKTOP", "\\Рабочий стол"}) desktops.push_back(platform::WindowsFolder() + fallback);
+  if (const std::optional<std::string> desktop = DesktopFolder(scope)) desktops.push_back(*desktop);
+  if (scope == platform::Scope::kCurrentUser) {
+    for (const char* fallback : {"\\DESKTOP", "\\Рабочий стол"}) desktops.push_back(platform::WindowsFolder() + fallback);
+  }
   for (const std::string& desktop : desktops) {
     std::string trimmed = desktop;
     while (!trimmed.empty() && (trimmed.back() == '\\' || trimmed.back() == '/')) trimmed.pop_back();
@@ -180,7 +182,7 @@ class Remover {
       return;
     }
     const std::optional<platform::ShellLink> read = bytes ? platform::lnk::DecodeShellLink(*bytes) : std::nullopt;
-    const bool ours = read && Upper(link).ends_with(Upper(kLinkExtension)) && IsDesktopFolder(folder) &&
+    const bool ours = read && Upper(link).ends_with(Upper(kLinkExtension)) && IsDesktopFolder(folder, record_.scope) &&
                       Upper(read->target) == Upper(exe_folder + "\\" + kSuiteProgram) &&
                       Upper(read->working_folder) == Upper(exe_folder);
     if (!ours) {
@@ -194,19 +196,23 @@ class Remover {
     }
   }
 
+  // The entry below the root the record names: an installation for every user never touches the
+  // current user's keys, nor one for the user the machine's.
   void RemoveEntry() {
+    const platform::Scope scope = record_.scope;
     const std::string key = UninstallKeyPath(record_.key);
-    const std::optional<Registration> registration = ReadRegistration(record_.key);
+    const std::string name = RegistryKeyName(scope, key);
+    const std::optional<Registration> registration = ReadRegistration(record_.key, scope);
     if (!registration && platform::LastError() != platform::err::kFileNotFound) {
-      report_.left.push_back(UserKeyName(key) + " - " + messages::SysErrorText(platform::LastError()));
+      report_.left.push_back(name + " - " + messages::SysErrorText(platform::LastError()));
     } else if (!registration) {
-      report_.steps.push_back("registry entry " + UserKeyName(key) + " is not there");
+      report_.steps.push_back("registry entry " + name + " is not there");
     } else if (Upper(registration->install_dir) != Upper(dir_) || registration->id != record_.id) {
-      report_.steps.push_back("registry entry " + UserKeyName(key) + " names another installation: left");
-    } else if (platform::DeleteUserRegistryKey(key)) {
-      report_.steps.push_back("removed registry entry " + UserKeyName(key));
+      report_.steps.push_back("registry entry " + name + " names another installation: left");
+    } else if (platform::DeleteRegistryKey(scope, key)) {
+      report_.steps.push_back("removed registry entry " + name);
     } else {
-      report_.left.push_back(UserKeyName(key) + " - " + messages::SysErrorText(platform::LastError()));
+      report_.left.push_back(name + " - " + messages::SysErrorText(platform::LastError()));
     }
   }
 
@@ -322,16 +328,17 @@ class Remover {
 
 }  // namespace
 
-std::optional<std::string> RegistrationProblem(const InstallRecord& record, const std::string& key_name) {
-  const std::optional<Registration> registration = ReadRegistration(key_name);
-  const std::string key = UserKeyName(UninstallKeyPath(key_name));
+std::optional<std::string> RegistrationProblem(const InstallRecord& record, const std::string& key_name,
+                                               platform::Scope scope) {
+  const std::optional<Registration> registration = ReadRegistration(key_name, scope);
+  const std::string key = RegistryKeyName(scope, UninstallKeyPath(key_name));
   if (!registration) return "запись " + key + " в реестре не найдена";
   if (Upper(registration->install_dir) != Upper(record.install_dir)) {
     return "запись " + key + " называет папку " + registration->install_dir + ", а не " + record.install_dir;
   }
-  if (record.key != key_name || registration->id != record.id) {
+  if (record.key != key_name || record.scope != scope || registration->id != record.id) {
     return "в папке " + record.install_dir + " записана другая установка, чем в " + key + " (её запись: " +
-           UserKeyName(UninstallKeyPath(record.key)) + ")";
+           RegistryKeyName(record.scope, UninstallKeyPath(record.key)) + ")";
   }
   return std::nullopt;
 }

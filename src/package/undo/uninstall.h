@@ -23,15 +23,18 @@ struct UninstallReport {
 inline constexpr char kChangedKept[] = "изменён после установки — оставлен";
 
 // Why the installation of `record` must not be removed when it was found through the registry
-// entry `key_name` (the entry names its folder and identity, the record must name the entry and the
-// same identity); nullopt when it may. A record found in its own folder needs no entry.
-std::optional<std::string> RegistrationProblem(const InstallRecord& record, const std::string& key_name);
+// entry `key_name` below the root of `scope` (the entry names its folder and identity, the record
+// must name the entry, its root and the same identity); nullopt when it may. A record found in its
+// own folder needs no entry.
+std::optional<std::string> RegistrationProblem(const InstallRecord& record, const std::string& key_name,
+                                               platform::Scope scope = platform::Scope::kCurrentUser);
 
 // Removes the installation of `record` (read by ReadInstallRecord), in this order: every recorded
 // file still there and unchanged (size and SHA-256 as recorded), the desktop shortcut while it is
 // the link this installation placed (its name, and its target and working folder in this
-// installation), the recorded folders that are then empty (innermost first); when nothing of that
-// stayed, the registry entry while it names this folder and identity; then the uninstaller and its
+// installation, on the desktop of record.scope), the recorded folders that are then empty
+// (innermost first); when nothing of that stayed, the registry entry below the root of record.scope
+// while it names this folder and identity; then the uninstaller and its
 // record (left for FinishUninstall when `program_held`: the process that started this one runs the
 // uninstaller), and the installation folder and the parent folders the installation created when
 // empty. Whatever stays in the way (a file in use, access denied) is named in `left` and ends the

@@ -39,9 +39,13 @@ std::string UninstallCommand(const std::string& install_dir, bool quiet) {
   return command;
 }
 
-std::string ChooseUninstallKey(const std::string& install_dir) {
+std::string ChooseUninstallKey(const std::string& install_dir, platform::Scope scope) {
+  const platform::Scope other =
+      scope == platform::Scope::kAllUsers ? platform::Scope::kCurrentUser : platform::Scope::kAllUsers;
   const auto free_for_us = [&](const std::string& key_name) {
-    const std::optional<platform::RegistryValues> values = platform::ReadUserRegistryKey(UninstallKeyPath(key_name));
+    // A name the other root holds is that installation's, whatever folder it names.
+    if (platform::ReadRegistryKey(other, UninstallKeyPath(key_name))) return false;
+    const std::optional<platform::RegistryValues> values = platform::ReadRegistryKey(scope, UninstallKeyPath(key_name));
     if (!values) return true;
     const platform::RegistryValue* location = platform::FindRegistryValue(*values, "InstallLocation");
     return location != nullptr && !location->is_number && SameFolder(location->text, install_dir);
@@ -94,7 +98,7 @@ std::string LocalDateText() {
 }
 
 void RegisterUninstaller(InstallRecord& record, const std::string& program, WorkItemList& journal) {
-  record.key = ChooseUninstallKey(record.install_dir);
+  record.key = ChooseUninstallKey(record.install_dir, record.scope);
   record.id = NewInstallationId();
   store::CopyFile(program, record.install_dir + "\\" + kUninstallProgramName);
   MeasureInstalledFiles(record);
@@ -106,11 +110,11 @@ void RegisterUninstaller(InstallRecord& record, const std::string& program, Work
     size -= std::min(size, static_cast<uint64_t>(marker_size));
   }
   journal.Add(std::make_unique<RegistryKeyItem>(UninstallKeyPath(record.key),
-                                                UninstallEntryValues(record, size, LocalDateText())));
+                                                UninstallEntryValues(record, size, LocalDateText()), record.scope));
 }
 
-std::optional<Registration> ReadRegistration(const std::string& key_name) {
-  const std::optional<platform::RegistryValues> values = platform::ReadUserRegistryKey(UninstallKeyPath(key_name));
+std::optional<Registration> ReadRegistration(const std::string& key_name, platform::Scope scope) {
+  const std::optional<platform::RegistryValues> values = platform::ReadRegistryKey(scope, UninstallKeyPath(key_name));
   if (!values) return std::nullopt;
   const platform::RegistryValue* location = platform::FindRegistryValue(*values, "InstallLocation");
   if (location == nullptr || location->is_number || location->text.empty()) {

@@ -172,6 +172,8 @@ std::string UserName() {
   return user != nullptr ? user : "";
 }
 
+bool IsAdministrator() { return CurrentConfig().administrator; }
+
 uint16_t ProcessorArchitecture() { return CurrentConfig().processor_architecture; }
 
 int ServerR2Metric() { return CurrentConfig().server_r2; }

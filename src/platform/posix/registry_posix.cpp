@@ -1,6 +1,8 @@
-// The current user's registry on POSIX: the INI-style file of PlatformConfig::registry_file, read
-// whole and written anew through a temporary file and a rename, or, without a file, a registry in
-// this process's memory.
+// The registry on POSIX: the INI-style file of PlatformConfig::registry_file, read whole and written
+// anew through a temporary file and a rename, or, without a file, a registry in this process's
+// memory. One file holds both roots; the machine's is written only with administrator rights
+// (PlatformConfig::administrator), as Windows allows it.
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <utility>
@@ -9,6 +11,7 @@
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/fs.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 
@@ -16,11 +19,18 @@ namespace tlx::platform {
 
 namespace {
 
-constexpr char kRootName[] = "HKEY_CURRENT_USER\\";
 constexpr uint32_t kMaxFileSize = 16 << 20;
 
-// The keys in file order: (key as first written, values).
-using Keys = std::vector<std::pair<std::string, RegistryValues>>;
+// One key: its root, its path as first written, its values.
+struct StoredKey {
+  Scope scope = Scope::kCurrentUser;
+  std::string key;
+  RegistryValues values;
+};
+// The keys in file order.
+using Keys = std::vector<StoredKey>;
+
+std::string RootPrefix(Scope scope) { return std::string(RegistryRootName(scope)) + "\\"; }
 
 std::mutex registry_mutex;
 Keys& MemoryKeys() {
@@ -28,10 +38,10 @@ Keys& MemoryKeys() {
   return keys;
 }
 
-Keys::iterator FindKey(Keys& keys, const std::string& key) {
+Keys::iterator FindKey(Keys& keys, Scope scope, const std::string& key) {
   const std::string wanted = UpperUtf8(key);
   for (auto it = keys.begin(); it != keys.end(); ++it) {
-    if (UpperUtf8(it->first) == wanted) return it;
+    if (it->scope == scope && UpperUtf8(it->key) == wanted) return it;
   }
   return keys.end();
 }
@@ -89,10 +99,14 @@ std::optional<Keys> Parse(const std::string& text) {
     if (line[0] == '[') {
       if (line.back() != ']') return std::nullopt;
       std::string key = line.substr(1, line.size() - 2);
-      if (UpperUtf8(key).rfind(UpperUtf8(kRootName), 0) != 0) return std::nullopt;
-      key.erase(0, sizeof kRootName - 1);
-      if (key.empty() || FindKey(keys, key) != keys.end()) return std::nullopt;
-      keys.emplace_back(std::move(key), RegistryValues{});
+      std::optional<Scope> scope;
+      for (const Scope root : {Scope::kCurrentUser, Scope::kAllUsers}) {
+        if (UpperUtf8(key).rfind(RootPrefix(root), 0) == 0) scope = root;
+      }
+      if (!scope) return std::nullopt;
+      key.erase(0, RootPrefix(*scope).size());
+      if (key.empty() || FindKey(keys, *scope, key) != keys.end()) return std::nullopt;
+      keys.push_back({*scope, std::move(key), {}});
       continue;
     }
     if (keys.empty()) return std::nullopt;
@@ -110,7 +124,7 @@ std::optional<Keys> Parse(const std::string& text) {
       if (!data || at != line.size()) return std::nullopt;
       value = RegistryValue::Text(std::move(*name), std::move(*data));
     }
-    RegistryValues& values = keys.back().second;
+    RegistryValues& values = keys.back().values;
     if (FindRegistryValue(values, value.name)) return std::nullopt;
     values.push_back(std::move(value));
   }
@@ -118,9 +132,12 @@ std::optional<Keys> Parse(const std::string& text) {
 }
 
 std::string Format(const Keys& keys) {
-  std::string text = "; HKEY_CURRENT_USER of the native tools (registry values as an exported registry file)\n";
-  for (const auto& [key, values] : keys) {
-    text += "\n[" + std::string(kRootName) + key + "]\n";
+  // A file of the user's keys alone reads as it always did.
+  const bool machine = std::any_of(keys.begin(), keys.end(), [](const StoredKey& k) { return k.scope == Scope::kAllUsers; });
+  std::string text = std::string("; ") + (machine ? "HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER") +
+                     " of the native tools (registry values as an exported registry file)\n";
+  for (const auto& [scope, key, values] : keys) {
+    text += "\n[" + RootPrefix(scope) + key + "]\n";
     for (const RegistryValue& value : values) {
       text += Quote(value.name) + "=";
       if (value.is_number) {
@@ -202,42 +219,47 @@ bool Store(const Keys& keys) {
   return true;
 }
 
+// The machine's keys change only with administrator rights, as on Windows.
+bool MayChange(Scope scope) { return scope == Scope::kCurrentUser || IsAdministrator() || Fail(err::kAccessDenied); }
+
 }  // namespace
 
-bool WriteUserRegistryKey(const std::string& key, const RegistryValues& values) {
+bool WriteRegistryKey(Scope scope, const std::string& key, const RegistryValues& values) {
   std::lock_guard lock(registry_mutex);
+  if (!MayChange(scope)) return false;
   std::optional<Keys> keys = Load();
   if (!keys) return false;
-  auto it = FindKey(*keys, key);
+  auto it = FindKey(*keys, scope, key);
   if (it == keys->end()) {
-    keys->emplace_back(key, values);
+    keys->push_back({scope, key, values});
   } else {
-    it->second = values;
+    it->values = values;
   }
   return Store(*keys);
 }
 
-std::optional<RegistryValues> ReadUserRegistryKey(const std::string& key) {
+std::optional<RegistryValues> ReadRegistryKey(Scope scope, const std::string& key) {
   std::lock_guard lock(registry_mutex);
   std::optional<Keys> keys = Load();
   if (!keys) return std::nullopt;
-  auto it = FindKey(*keys, key);
+  auto it = FindKey(*keys, scope, key);
   if (it == keys->end()) {
     SetLastError(err::kFileNotFound);
     return std::nullopt;
   }
-  return it->second;
+  return it->values;
 }
 
-bool DeleteUserRegistryKey(const std::string& key) {
+bool DeleteRegistryKey(Scope scope, const std::string& key) {
   std::lock_guard lock(registry_mutex);
   std::optional<Keys> keys = Load();
   if (!keys) return false;
-  auto it = FindKey(*keys, key);
+  auto it = FindKey(*keys, scope, key);
   if (it == keys->end()) return true;
-  const std::string below = UpperUtf8(it->first) + "\\";
-  for (const auto& [other, values] : *keys) {
-    if (UpperUtf8(other).rfind(below, 0) == 0) return Fail(err::kAccessDenied);
+  if (!MayChange(scope)) return false;
+  const std::string below = UpperUtf8(it->key) + "\\";
+  for (const StoredKey& other : *keys) {
+    if (other.scope == scope && UpperUtf8(other.key).rfind(below, 0) == 0) return Fail(err::kAccessDenied);
   }
   keys->erase(it);
   return Store(*keys);

@@ -22,6 +22,15 @@ std::optional<std::string> DesktopFolderFromRegistry() {
   return desktop;
 }
 
+std::optional<std::string> CommonDesktopFolder() {
+  const auto& desktop = CurrentConfig().common_desktop_folder;
+  if (!desktop || desktop->empty()) {
+    SetLastError(err::kFileNotFound);
+    return std::nullopt;
+  }
+  return desktop;
+}
+
 bool WriteShellLink(const std::string& lnk_path, const ShellLink& link) {
   const auto bytes = lnk::EncodeShellLink(link);
   if (!bytes) {

@@ -8,6 +8,7 @@ namespace {
 bool IsDefault(const PlatformConfig& config) {
   const PlatformConfig none;
   return config.drives.empty() && config.desktop_folder == none.desktop_folder &&
+         config.common_desktop_folder == none.common_desktop_folder && config.administrator == none.administrator &&
          config.registry_file == none.registry_file &&
          config.windows_folder == none.windows_folder && !config.os_version &&
          config.processor_architecture == none.processor_architecture &&

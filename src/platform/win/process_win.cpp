@@ -126,6 +126,21 @@ std::string UserName() {
   return ::GetUserNameW(name, &size) ? win::Narrow(name) : std::string();
 }
 
+bool IsAdministrator() {
+  win::KeepLastError keep;
+  SID_IDENTIFIER_AUTHORITY nt_authority = SECURITY_NT_AUTHORITY;
+  PSID administrators = nullptr;
+  if (!::AllocateAndInitializeSid(&nt_authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,
+                                  0, 0, &administrators)) {
+    return false;
+  }
+  // The process's own token: a group that is only for denying (a filtered token) does not count.
+  BOOL member = FALSE;
+  if (!::CheckTokenMembership(nullptr, administrators, &member)) member = FALSE;
+  ::FreeSid(administrators);
+  return member != FALSE;
+}
+
 void StopOnInterrupt() { ::SetConsoleCtrlHandler(OnStopEvent, TRUE); }
 
 bool StopRequested() { return g_stop_requested.load(); }

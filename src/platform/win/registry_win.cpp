@@ -1,4 +1,6 @@
-// The current user's registry keys through the Win32 registry functions.
+// Registry keys through the Win32 registry functions: the current user's, and the machine's in its
+// 64-bit view (a 32-bit program's writes below HKEY_LOCAL_MACHINE\Software would otherwise land in
+// WOW6432Node).
 #include "platform/registry.h"
 
 #include <cstring>
@@ -29,6 +31,9 @@ class Key {
   HKEY key_ = nullptr;
 };
 
+HKEY Root(Scope scope) { return scope == Scope::kAllUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+REGSAM View(Scope scope) { return scope == Scope::kAllUsers ? KEY_WOW64_64KEY : 0; }
+
 bool Fail(LSTATUS status) {
   ::SetLastError(static_cast<DWORD>(status));
   return false;
@@ -36,15 +41,15 @@ bool Fail(LSTATUS status) {
 
 }  // namespace
 
-bool WriteUserRegistryKey(const std::string& key, const RegistryValues& values) {
+bool WriteRegistryKey(Scope scope, const std::string& key, const RegistryValues& values) {
   const std::optional<std::wstring> name = win::Wide(key);
   if (!name) return false;
   // Values the key held before and not named now go with the old key.
-  const LSTATUS deleted = ::RegDeleteKeyW(HKEY_CURRENT_USER, name->c_str());
+  const LSTATUS deleted = ::RegDeleteKeyExW(Root(scope), name->c_str(), View(scope), 0);
   if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND) return Fail(deleted);
   Key opened;
-  LSTATUS status = ::RegCreateKeyExW(HKEY_CURRENT_USER, name->c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                     KEY_SET_VALUE, nullptr, opened.out(), nullptr);
+  LSTATUS status = ::RegCreateKeyExW(Root(scope), name->c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                     KEY_SET_VALUE | View(scope), nullptr, opened.out(), nullptr);
   if (status != ERROR_SUCCESS) return Fail(status);
   for (const RegistryValue& value : values) {
     const std::optional<std::wstring> value_name = win::Wide(value.name);
@@ -64,11 +69,11 @@ bool WriteUserRegistryKey(const std::string& key, const RegistryValues& values) 
   return true;
 }
 
-std::optional<RegistryValues> ReadUserRegistryKey(const std::string& key) {
+std::optional<RegistryValues> ReadRegistryKey(Scope scope, const std::string& key) {
   const std::optional<std::wstring> name = win::Wide(key);
   if (!name) return std::nullopt;
   Key opened;
-  LSTATUS status = ::RegOpenKeyExW(HKEY_CURRENT_USER, name->c_str(), 0, KEY_QUERY_VALUE, opened.out());
+  LSTATUS status = ::RegOpenKeyExW(Root(scope), name->c_str(), 0, KEY_QUERY_VALUE | View(scope), opened.out());
   if (status != ERROR_SUCCESS) {
     Fail(status);
     return std::nullopt;
@@ -105,10 +110,10 @@ std::optional<RegistryValues> ReadUserRegistryKey(const std::string& key) {
   return values;
 }
 
-bool DeleteUserRegistryKey(const std::string& key) {
+bool DeleteRegistryKey(Scope scope, const std::string& key) {
   const std::optional<std::wstring> name = win::Wide(key);
   if (!name) return false;
-  const LSTATUS status = ::RegDeleteKeyW(HKEY_CURRENT_USER, name->c_str());
+  const LSTATUS status = ::RegDeleteKeyExW(Root(scope), name->c_str(), View(scope), 0);
   if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return Fail(status);
   return true;
 }

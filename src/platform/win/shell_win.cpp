@@ -119,6 +119,20 @@ std::optional<std::string> DesktopFolderFromRegistry() {
   return win::Narrow(value);
 }
 
+std::optional<std::string> CommonDesktopFolder() {
+  wchar_t buffer[MAX_PATH] = {};
+  const HRESULT result = ::SHGetFolderPathW(nullptr, CSIDL_COMMON_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, buffer);
+  if (FAILED(result)) {
+    SetComError(result);
+    return std::nullopt;
+  }
+  if (buffer[0] == L'\0') {
+    ::SetLastError(ERROR_FILE_NOT_FOUND);
+    return std::nullopt;
+  }
+  return win::Narrow(buffer);
+}
+
 bool WriteShellLink(const std::string& lnk_path, const ShellLink& link) {
   std::optional<std::wstring> path = win::Wide(lnk_path);
   std::optional<std::wstring> target = win::Wide(link.target);
