@@ -48,13 +48,20 @@ installer = by_type['installer'][1]
 expect(installer['InstallerType'] == 'zip', 'InstallerType')
 expect(installer['NestedInstallerType'] == 'exe', 'NestedInstallerType')
 nested = [entry['RelativeFilePath'] for entry in installer['NestedInstallerFiles']]
-expect(len(installer['Installers']) == 1, 'one installer')
-entry = installer['Installers'][0]
+# One archive, for the user and, with /ALLUSERS as an administrator, for every user of the machine.
+expect('Scope' not in installer, 'a Scope for every installer at the root')
+expect([entry.get('Scope') for entry in installer['Installers']] == ['user', 'machine'], 'installers for user and machine')
 with open(zip_path, 'rb') as f:
     digest = hashlib.sha256(f.read()).hexdigest().upper()
-expect(entry['InstallerSha256'] == digest, f'InstallerSha256 {entry["InstallerSha256"]} is not the archive\'s {digest}')
-expect(entry['InstallerUrl'].startswith('https://'), 'InstallerUrl')
-expect(entry['Architecture'] in ('x86', 'x64'), 'Architecture')
+for entry in installer['Installers']:
+    expect(entry['InstallerSha256'] == digest, f'InstallerSha256 {entry["InstallerSha256"]} is not the archive\'s {digest}')
+    expect(entry['InstallerUrl'] == installer['Installers'][0]['InstallerUrl'], 'one InstallerUrl')
+    expect(entry['InstallerUrl'].startswith('https://'), 'InstallerUrl')
+    expect(entry['Architecture'] in ('x86', 'x64'), 'Architecture')
+user, machine = installer['Installers'][0], installer['Installers'][-1]
+expect('InstallerSwitches' not in user and 'ElevationRequirement' not in user, 'the user\'s installer adds nothing')
+expect(machine.get('InstallerSwitches') == {'Custom': '/ALLUSERS'}, f'machine switches {machine.get("InstallerSwitches")}')
+expect(machine.get('ElevationRequirement') == 'elevationRequired', 'machine ElevationRequirement')
 
 with zipfile.ZipFile(zip_path) as archive:
     expect(archive.testzip() is None, 'the archive has a damaged member')

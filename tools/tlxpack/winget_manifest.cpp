@@ -112,7 +112,7 @@ std::vector<std::string> WriteWingetManifest(const WingetManifest& manifest, con
   installer += std::string("InstallerLocale: ") + kManifestLocale + "\n";
   installer += "InstallerType: zip\nNestedInstallerType: exe\nNestedInstallerFiles:\n- RelativeFilePath: " +
                Quoted(setup_name) + "\n";
-  installer += "Scope: user\nInstallModes:\n- interactive\n- silent\n- silentWithProgress\n";
+  installer += "InstallModes:\n- interactive\n- silent\n- silentWithProgress\n";
   installer += "InstallerSwitches:\n";
   for (const auto& [name, value] : kSwitches) installer += "  " + std::string(name) + ": " + Quoted(value) + "\n";
   installer += "InstallerSuccessCodes:\n";
@@ -125,8 +125,14 @@ std::vector<std::string> WriteWingetManifest(const WingetManifest& manifest, con
   installer += "AppsAndFeaturesEntries:\n- DisplayName: " + Quoted(package::kSuiteDisplayName) +
                "\n  DisplayVersion: " + Quoted(package::kSuiteVersion) + "\n  Publisher: " + Quoted(package::kPublisher) +
                "\n  ProductCode: " + Quoted(package::kProductCode) + "\n";
-  installer += "Installers:\n- Architecture: " + architecture + "\n  InstallerUrl: " + Quoted(manifest.installer_url) +
-               "\n  InstallerSha256: " + sha256 + "\n";
+  // The same archive twice: for the user as the plain command line installs it, and for every user
+  // of the machine with /ALLUSERS, which needs an administrator (winget picks by --scope).
+  installer += "Installers:\n";
+  for (const bool machine : {false, true}) {
+    installer += "- Architecture: " + architecture + "\n  Scope: " + (machine ? "machine" : "user") + "\n";
+    if (machine) installer += "  ElevationRequirement: elevationRequired\n  InstallerSwitches:\n    Custom: /ALLUSERS\n";
+    installer += "  InstallerUrl: " + Quoted(manifest.installer_url) + "\n  InstallerSha256: " + sha256 + "\n";
+  }
   installer += Footer("installer");
 
   const std::string locale = Schema("defaultLocale") + Header(manifest) + "PackageLocale: " + kManifestLocale + "\n" +
