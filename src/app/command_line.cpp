@@ -117,6 +117,8 @@ int RunCommandLine(const std::vector<std::string>& args, bool native_tool, const
   }
   const auto progress = [&](const std::string& line) { io.out(line + "\n"); };
   if (switches->verify) {
+    // A signal or Ctrl+C ends the check with its working files removed.
+    platform::StopOnInterrupt();
     // The distribution the install step would take (TInsMain::StartDir).
     const MediumVerifyResult verified = RunMediumVerify(*switches, DistributionFolder(*switches), progress);
     if (switches->ui == EUiLevel::eui_Windows && io.show_verified) {

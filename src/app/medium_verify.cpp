@@ -8,17 +8,23 @@
 #include "config/config_record.h"
 #include "messages/file_msg.h"
 #include "app/setup_log.h"
+#include "messages/zerror.h"
 #include "package/install/medium_check.h"
 #include "platform/fs.h"
+#include "platform/process.h"
 
 namespace tlx::app {
 namespace {
 
-// The volume bars as log lines.
+// The volume bars as log lines. A request to end from outside stops the check at its next volume:
+// the check removes its working files on the way out.
 class LoggedBars : public package::VolumeProgress {
  public:
   explicit LoggedBars(SetupLog& log) : log_(log) {}
-  void ShowVolumeBars(const std::string& volume, int, int) override { log_.Line("volume", volume); }
+  void ShowVolumeBars(const std::string& volume, int, int) override {
+    if (platform::StopRequested()) messages::RaiseMsg("", kMsgInterrupted);
+    log_.Line("volume", volume);
+  }
 
  private:
   SetupLog& log_;
@@ -51,6 +57,14 @@ MediumVerifyResult RunMediumVerify(const SetupSwitches& switches, const std::str
   log->Line("step", "checking the distribution in " + start_dir);
   LoggedBars bars(*log);
   const package::MediumReport report = package::CheckMedium(start_dir, platform::TempFolder(), bars);
+  if (platform::StopRequested()) {
+    // What the check found before it was stopped is no finding about the medium.
+    result.code = ESetupExit::ese_CancelledDuring;
+    result.summary = kVerifyInterruptedText;
+    log->Line("error", result.summary);
+    NoteLogFailure(*log, result.code, result.summary);
+    return result;
+  }
   for (const package::MediumProblem& problem : report.problems) {
     log->Line("error", problem.text);
     result.problems.push_back(problem.text);

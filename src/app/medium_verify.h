@@ -12,7 +12,8 @@
 namespace tlx::app {
 
 struct MediumVerifyResult {
-  ESetupExit code = ESetupExit::ese_Done;  // ese_Done, ese_MediumDamaged, or ese_CannotStart (no log)
+  ESetupExit code = ESetupExit::ese_Done;  // ese_Done, ese_MediumDamaged, ese_CancelledDuring (stopped
+                                           // from outside), or ese_CannotStart (no log)
   std::vector<std::string> problems;       // one line per problem, naming its volume or manifest line
   std::string summary;                     // one line: what was checked and the outcome
 };

@@ -31,6 +31,9 @@ inline constexpr char kNeedsAdministratorText[] =
     "Установка для всех пользователей компьютера (/ALLUSERS) требует прав администратора. Запустите программу "
     "установки от имени администратора или без /ALLUSERS (для текущего пользователя). Ничего не установлено.";
 
+// What a check of a medium says when a signal or Ctrl+C stopped it: it ends with ese_CancelledDuring.
+inline constexpr char kVerifyInterruptedText[] = "Проверка дистрибутива прервана; её рабочие файлы удалены.";
+
 // What an exit code means, one Russian line (the usage and a console's closing line).
 std::string_view ExitCodeMeaning(ESetupExit code);
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
+#include <filesystem>
 
 #include "platform/error.h"
 #include "platform/file.h"
@@ -214,25 +216,29 @@ TEST_F(FsTest, CaseBlindLookup) {
 }
 
 TEST_F(FsTest, FileTimes) {
-  const std::time_t before = std::time(nullptr);
+  // The last write is set to a known local moment, so the packed DOS time is compared with what the
+  // file holds, not with a clock read around a write that a loaded machine may delay.
   Put("t.txt", "x");
-  const std::time_t after = std::time(nullptr);
-
+  std::tm moment{};
+  moment.tm_year = 2024 - 1900;
+  moment.tm_mon = 0;
+  moment.tm_mday = 15;
+  moment.tm_hour = 10;
+  moment.tm_min = 20;
+  moment.tm_sec = 30;
+  moment.tm_isdst = -1;
+  const auto written = std::chrono::system_clock::from_time_t(std::mktime(&moment));
+  std::filesystem::last_write_time(drive_.NativePath("t.txt"), std::chrono::file_clock::from_sys(written));
   auto dos = FileDosTime(P("t.txt"));
   ASSERT_TRUE(dos);
-  std::tm unpacked{};
-  unpacked.tm_year = static_cast<int>((*dos >> 25) + 80);
-  unpacked.tm_mon = static_cast<int>(((*dos >> 21) & 15) - 1);
-  unpacked.tm_mday = static_cast<int>((*dos >> 16) & 31);
-  unpacked.tm_hour = static_cast<int>((*dos >> 11) & 31);
-  unpacked.tm_min = static_cast<int>((*dos >> 5) & 63);
-  unpacked.tm_sec = static_cast<int>((*dos & 31) * 2);
-  unpacked.tm_isdst = -1;
-  const std::time_t written = std::mktime(&unpacked);
-  EXPECT_GE(written, before - 2);  // two-second resolution
-  EXPECT_LE(written, after);
+  EXPECT_EQ(*dos, (44u << 25) | (1u << 21) | (15u << 16) | (10u << 11) | (20u << 5) | 15u);
 
-  auto created = FileCreationTime(P("t.txt"));
+  // Creation cannot be set: it lies between a clock read before the file was made and one after the
+  // time was read (two seconds either side for clocks of different grain).
+  const std::time_t before = std::time(nullptr);
+  Put("new.txt", "x");
+  auto created = FileCreationTime(P("new.txt"));
+  const std::time_t after = std::time(nullptr);
   ASSERT_TRUE(created);
   const int64_t unix_seconds = static_cast<int64_t>(*created / 10000000) - 11644473600;
   EXPECT_GE(unix_seconds, before - 2);

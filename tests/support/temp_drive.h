@@ -3,13 +3,17 @@
 // "c:\tlx5_320\Cfg" reach it exactly as they would on Windows; root() is then "c:".
 // Windows: root() is the folder's real path (for example "C:\users\me\Temp\tlx-1234-1").
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tlx::test {
 
 class TempDrive {
  public:
-  explicit TempDrive(char letter = 'c');
+  // `free_bytes` pins the free space the drive reports (POSIX), so that texts showing it (the folder
+  // step's line in a log) compare alike whatever else writes to the real disk meanwhile.
+  explicit TempDrive(char letter = 'c', std::optional<uint64_t> free_bytes = std::nullopt);
   ~TempDrive();
   TempDrive(const TempDrive&) = delete;
   TempDrive& operator=(const TempDrive&) = delete;

@@ -13,7 +13,7 @@ namespace {
 std::atomic<int> counter{0};
 }
 
-TempDrive::TempDrive(char letter) : letter_(static_cast<char>(letter | 0x20)) {
+TempDrive::TempDrive(char letter, std::optional<uint64_t> free_bytes) : letter_(static_cast<char>(letter | 0x20)) {
   const char* base = std::getenv("TMPDIR");
   std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp") /
                               ("tlx-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
@@ -27,6 +27,7 @@ TempDrive::TempDrive(char letter) : letter_(static_cast<char>(letter | 0x20)) {
   platform::DriveConfig drive;
   drive.letter = letter_;
   drive.folder = native_;
+  drive.free_bytes = free_bytes;
   config.drives.push_back(drive);
   platform::Configure(config);
 }

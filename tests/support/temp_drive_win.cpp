@@ -16,7 +16,7 @@ std::string Utf8(const std::filesystem::path& p) {
 }
 }  // namespace
 
-TempDrive::TempDrive(char letter) : letter_(letter) {
+TempDrive::TempDrive(char letter, std::optional<uint64_t> /*free_bytes: the real figure*/) : letter_(letter) {
   std::filesystem::path dir = std::filesystem::temp_directory_path() /
                               ("tlx-" + std::to_string(GetCurrentProcessId()) + "-" +
                                std::to_string(++counter));

@@ -168,7 +168,8 @@ class UnattendedE2eTest : public ::testing::Test {
     for (const auto& [path, bytes] : installed) EXPECT_TRUE(expected.contains(path)) << path << " installed too";
   }
 
-  test::TempDrive target_{'c'};
+  // Free space pinned: logs of two runs are compared.
+  test::TempDrive target_{'c', uint64_t{64} << 30};
   test::TempDrive dist_drive_{'d'};
   test::InstallSettingsScope settings_{kDesktop, target_.NativePath("registry.ini")};
   test::SinkScope scope_;
@@ -585,7 +586,10 @@ int RunTlxsetup(const std::string& folder, const std::vector<std::string>& args,
     for (const std::string& arg : args) argv.push_back(arg.c_str());
     argv.push_back(nullptr);
     const std::string registry_env = "TLX_REGISTRY=" + registry;
-    const char* envp[] = {registry_env.c_str(), "TLX_DESKTOP=c:\\Desktop", nullptr};
+    // The temporary folder passes on, so that in_child can point it elsewhere.
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string tmpdir_env = std::string("TMPDIR=") + (tmpdir != nullptr ? tmpdir : "/tmp");
+    const char* envp[] = {registry_env.c_str(), "TLX_DESKTOP=c:\\Desktop", tmpdir_env.c_str(), nullptr};
     execve(TLXSETUP_EXE, const_cast<char* const*>(argv.data()), const_cast<char* const*>(envp));
     _exit(127);
   }
@@ -910,6 +914,48 @@ TEST_F(UnattendedE2eTest, ASignalUndoesTheInstallationAndEndsWithSeven) {
     fs::remove(registry);
     EXPECT_EQ(DriveState(target_.native()), before);
   }
+}
+
+// A request to end from outside during /VERIFY: the check stops at its next volume, removes its
+// working files from the temporary folder and ends with 7, saying it was stopped, not what it found.
+TEST_F(UnattendedE2eTest, ASignalStopsTheCheckOfAMediumAndRemovesItsWorkingFiles) {
+  const std::string log = target_.NativePath("verify.log");
+  const std::string dist = dist_drive_.NativePath("dist");
+  const std::string temp = target_.NativePath("temp");
+  const std::string err_file = dist_drive_.NativePath("err.txt");
+  const std::map<std::string, std::string> dist_before = DriveState(dist);
+  bool stopped = false;
+  int code = -1;
+  for (int attempt = 0; attempt < 5 && !stopped; ++attempt) {
+    fs::remove_all(temp);
+    fs::create_directories(temp);
+    fs::remove(log);
+    pid_t pid = 0;
+    ASSERT_EQ(RunTlxsetup(dist, {"--drive", "c=" + target_.native(), "/VERIFY", "/LOG=c:\\verify.log"},
+                          target_.NativePath("registry.ini"), err_file, &pid,
+                          [&] { setenv("TMPDIR", temp.c_str(), 1); }),
+              0);
+    int status = 0;
+    bool ended = false;
+    for (int waited = 0; waited < 600000 && !ended; ++waited) {
+      if (ReadNativeFile(log).find(" volume: ") != std::string::npos) {
+        stopped = kill(pid, SIGTERM) == 0;
+        break;
+      }
+      ended = waitpid(pid, &status, WNOHANG) == pid;  // ended on its own: try again
+      usleep(50);
+    }
+    if (!ended) waitpid(pid, &status, 0);
+    code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code == 0) stopped = false;  // the signal came after the last volume
+  }
+  ASSERT_TRUE(stopped) << "the check always ended before it could be stopped";
+  EXPECT_EQ(code, 7) << ReadNativeFile(err_file);
+  EXPECT_NE(ReadNativeFile(err_file).find("Проверка дистрибутива прервана"), std::string::npos)
+      << ReadNativeFile(err_file);
+  EXPECT_EQ(ReadNativeFile(err_file).find("найдено ошибок"), std::string::npos) << ReadNativeFile(err_file);
+  EXPECT_TRUE(fs::is_empty(temp)) << "working files left in the temporary folder";
+  EXPECT_EQ(DriveState(dist), dist_before);
 }
 
 // A reader that goes away (tlxsetup /SILENT | head -1) does not end the installation half-way.
