@@ -4,10 +4,13 @@
 # decoding the same volumes (time and peak memory), then prints each target the distribution is held
 # to with its figure and whether it is met. Not part of the test command; see README.
 #
-#   bash bench/dist_bench.sh [--size MB] [--rounds N] [--volume-size SIZE] [--work DIR]
-#                            [--build DIR] [--memory-sizes "SIZE ..."] [--reference DIR] [--profile] [--keep]
+#   bash bench/dist_bench.sh [--size MB] [--kind mixed|libs] [--rounds N] [--volume-size SIZE] [--work DIR]
+#                            [--build DIR] [--memory-sizes "SIZE ..."] [--reference DIR] [--wine SETUP_EXE|none]
+#                            [--many-files N] [--profile] [--keep]
 #
 #   --size MB           payload size (default 412); 60 for a quick run
+#   --kind KIND         mixed (default: text, Windows programs, random bytes) or libs (shared libraries
+#                       and text, half each)
 #   --rounds N          interleaved rounds of the three timed commands (default 3)
 #   --volume-size SIZE  passed to tlxpack build (default: tlxpack's own)
 #   --work DIR          scratch folder (default ${TMPDIR:-/tmp}/tlx-dist-bench); the payload is kept
@@ -18,18 +21,27 @@
 #                       peak memory installing each
 #   --reference DIR     a native build folder of an earlier version: its tlxsetup is timed too, so the
 #                       one-thread installer can be held against it
+#   --wine SETUP_EXE    setup.exe to time under Wine against tlxsetup on the same distribution (default
+#                       build/windows/src/app/setup.exe when it is there; none: no Wine rounds)
+#   --many-files N      also runs bench/many_files_bench.sh with N files (default 20000; 0: not)
 #   --profile           also records one tlxsetup run with perf and prints where its time goes
 #   --keep              keep the distribution and the 7-Zip archive
 #
 # The payload is the sample payload plus make_payload.py's bulk: source and documentation text,
 # MinGW's and Wine's x86 programs and random bytes. Timed rounds run tlxsetup /VERYSILENT into a
 # mapped drive c:, `7zz e -tlzma86` of every volume one after another (a volume is 7-Zip's lzma86
-# format: filter byte, LZMA properties, size, stream), `tlxpack verify` and `tlxsetup /VERIFY`, in turn. Quote medians
-# and ratios: the machine is shared; run it when nothing else builds.
+# format: filter byte, LZMA properties, size, stream), `tlxpack verify` and `tlxsetup /VERIFY`, in turn,
+# and `setup.exe /VERYSILENT` under Wine into the Wine prefix's drive C:. The bytes that reach the
+# storage are write_bytes less cancelled_write_bytes of /proc/PID/io of one installation (a write
+# deleted before the kernel wrote it back is cancelled). Quote medians and ratios: the machine is
+# shared; run it when nothing else builds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 size=412
+kind=mixed
 rounds=3
+wine_setup=
+many_files=20000
 volume_size=
 work=${TMPDIR:-/tmp}/tlx-dist-bench
 build=$root/build/native
@@ -40,6 +52,9 @@ reference=
 while [ $# -gt 0 ]; do
   case $1 in
     --size) size=$2; shift 2 ;;
+    --kind) kind=$2; shift 2 ;;
+    --wine) wine_setup=$2; shift 2 ;;
+    --many-files) many_files=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --volume-size) volume_size=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
@@ -48,7 +63,7 @@ while [ $# -gt 0 ]; do
     --keep) keep=1; shift ;;
     --memory-sizes) memory_sizes=$2; shift 2 ;;
     --reference) reference=$(cd "$2" && pwd)/tools/tlxsetup/tlxsetup; shift 2 ;;
-    -h|--help) sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,38p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "dist_bench: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -62,6 +77,18 @@ done
 for cmd in 7zz /usr/bin/time python3; do
   command -v "$cmd" >/dev/null || { echo "dist_bench: $cmd missing (bash scripts/install-deps.sh)" >&2; exit 1; }
 done
+case $kind in
+  mixed) payload_shares=() ;;
+  libs) payload_shares=(--text 0.5 --exe 0 --random 0 --libs 0.5) ;;
+  *) echo "dist_bench: --kind is mixed or libs" >&2; exit 2 ;;
+esac
+[ -n "$wine_setup" ] || { [ ! -f "$root/build/windows/src/app/setup.exe" ] || wine_setup=$root/build/windows/src/app/setup.exe; }
+[ "$wine_setup" != none ] || wine_setup=
+if [ -n "$wine_setup" ]; then
+  [ -f "$wine_setup" ] || { echo "dist_bench: $wine_setup missing (bash scripts/build.sh windows)" >&2; exit 1; }
+  command -v wine >/dev/null || { echo "dist_bench: wine missing (bash scripts/install-deps.sh)" >&2; exit 1; }
+  wine_setup=$(cd "$(dirname "$wine_setup")" && pwd)/$(basename "$wine_setup")
+fi
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
@@ -72,11 +99,11 @@ if awk -v l="$load" -v n="$(nproc)" 'BEGIN { exit !(l > n / 2) }'; then
 fi
 
 # The payload, made once per size.
-payload=$work/payload-$size
+payload=$work/payload-$kind-$size
 if [ ! -f "$payload.done" ]; then
   rm -rf "$payload" "$payload.done"
   "$mksample" "$payload" 2>/dev/null
-  python3 "$root/bench/make_payload.py" "$payload" "$size" > "$payload.txt"
+  python3 "$root/bench/make_payload.py" "$payload" "$size" ${payload_shares[@]+"${payload_shares[@]}"} > "$payload.txt"
   touch "$payload.done"
 fi
 payload_bytes=$(du -sb "$payload" | cut -f1)
@@ -106,7 +133,9 @@ install() {
 
 dist=$work/dist
 rm -rf "$dist" "$work"/*.times
-timed "$work/build.times" "$tlxpack" build "$payload" -o "$dist" ${volume_size:+--volume-size "$volume_size"}
+# With setup.exe in the distribution, so that the same volumes are installed under Wine.
+timed "$work/build.times" "$tlxpack" build "$payload" -o "$dist" ${volume_size:+--volume-size "$volume_size"} \
+  ${wine_setup:+--setup "$wine_setup"}
 dist_bytes=$(cat "$dist"/Setup/TlxStp5_320.* | wc -c)
 volumes=$(ls "$dist"/Setup/TlxStp5_320.* | wc -l)
 
@@ -132,6 +161,40 @@ if command -v strace >/dev/null; then
   rm -rf "$install_drive" "$work/strace.txt"
 fi
 
+# Bytes that reach the storage: the counters of /proc/PID/io of a shell that ran the installation
+# (a reaped child's counts are added to its parent's), read after it ended.
+net_written=0
+rm -rf "$install_drive" "$work/registry.ini"
+mkdir -p "$install_drive"
+sync
+(cd "$dist" && TLX_DESKTOP='c:\Desktop' TLX_REGISTRY="$work/registry.ini" \
+  sh -c '"$@" > /dev/null 2>&1 || exit 1; cat /proc/$$/io' - \
+  "$tlxsetup" --drive "c=$install_drive" /VERYSILENT '/DIR=c:\tlx' /NOSHORTCUT > "$work/io.txt") ||
+  { echo "dist_bench: installation failed" >&2; exit 1; }
+net_written=$(awk '/^write_bytes/ { w = $2 } /^cancelled_write_bytes/ { c = $2 } END { print w - c }' "$work/io.txt")
+net_installed=$(du -sb "$install_drive/tlx" | cut -f1)
+rm -rf "$install_drive"
+
+# setup.exe under Wine: a prefix made once in the work folder, its server kept running between
+# rounds so that each round times the installation, not Wine's start.
+wine_install() { :; }
+if [ -n "$wine_setup" ]; then
+  export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+  bash "$root/scripts/wine-prefix"
+  wineserver -p 600
+  wine_c=$WINEPREFIX/drive_c
+  wine_install() {
+    rm -rf "$wine_c/tlx"
+    wine reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\TlxSetup5_320' /f > /dev/null 2>&1 || true
+    (cd "$dist" && /usr/bin/time -f '%e %M' -o "$work/time.tmp" wine "$dist/$(basename "$wine_setup")" /VERYSILENT \
+      '/DIR=C:\tlx' /NOSHORTCUT > "$work/last.log" 2>&1) ||
+      { echo "dist_bench: setup.exe under Wine failed" >&2; tail -5 "$work/last.log" >&2; exit 1; }
+    cat "$work/time.tmp" >> "$1"
+    rm -rf "$wine_c/tlx"
+  }
+  wine_install /dev/null  # warms Wine up
+fi
+
 archive=$work/payload.7z
 rm -f "$archive"
 (cd "$payload" && timed "$work/7za.times" 7zz a -m0=lzma -md=8m -mf=off -mmt=1 "$archive" .)
@@ -147,6 +210,7 @@ unpack_7z() {
 }
 for round in $(seq "$rounds"); do
   install "$work/setup.times"
+  [ -z "$wine_setup" ] || { wine_install "$work/wine.times"; install "$work/setupw.times"; }
   install "$work/setup1.times" "$dist" "$tlxsetup" TLX_DECODE_THREADS=1
   [ -z "$reference" ] || install "$work/reference.times" "$dist" "$reference"
   unpack_7z
@@ -176,6 +240,7 @@ row "tlxpack build (once)" "$work/build.times"
 row "7zz a (once)" "$work/7za.times"
 row "tlxsetup /VERYSILENT" "$work/setup.times"
 row "tlxsetup, one thread" "$work/setup1.times"
+[ -z "$wine_setup" ] || row "setup.exe under Wine" "$work/wine.times"
 [ -z "$reference" ] || row "reference tlxsetup" "$work/reference.times"
 row "7zz e -tlzma86, all volumes" "$work/7ze.times"
 row "tlxpack verify" "$work/verify.times"
@@ -195,6 +260,8 @@ fi
 if [ "$written" != 0 ]; then
   echo "bytes written      $(mb "$written") MB for $(mb "$installed_bytes") MB installed: $(awk -v w="$written" -v i="$installed_bytes" 'BEGIN { printf "%.2f", w / i }')x"
 fi
+net_ratio=$(awk -v w="$net_written" -v i="$net_installed" 'BEGIN { printf "%.2f", w / i }')
+echo "reaching storage   $(mb "$net_written") MB for $(mb "$net_installed") MB installed: ${net_ratio}x (write_bytes - cancelled_write_bytes)"
 
 # The targets the distribution is held to, on a 2-core machine.
 met() { awk -v v="$1" -v limit="$2" 'BEGIN { print (v <= limit) ? "met" : "NOT met" }'; }
@@ -208,7 +275,7 @@ build_memory=$(highest "$work/build.times" $(for vs in $memory_sizes; do echo "$
 verify_memory=$(highest "$work/verify.times" "$work/setupverify.times")
 echo
 echo "targets ($(nproc) cores; memory at ${volume_size:-8M}${memory_sizes:+ and $memory_sizes}):"
-printf '  %-40s %8s  %s\n' "tlxsetup / 7zz e <= 0.65" "$setup_ratio" "$(met "$setup_ratio" 0.65)"
+printf '  %-40s %8s  %s\n' "tlxsetup / 7zz e <= 0.55" "$setup_ratio" "$(met "$setup_ratio" 0.55)"
 printf '  %-40s %8s  %s\n' "tlxpack verify / 7zz e <= 0.65" "$verify_ratio" "$(met "$verify_ratio" 0.65)"
 printf '  %-40s %8s  %s\n' "tlxsetup /VERIFY / 7zz e <= 0.65" "$setupverify_ratio" "$(met "$setupverify_ratio" 0.65)"
 if [ -n "$reference" ]; then
@@ -222,6 +289,12 @@ printf '  %-40s %8s  %s\n' "distribution / 7-Zip archive <= 1.05" "$size_ratio" 
 if [ "$written" != 0 ]; then
   written_ratio=$(awk -v w="$written" -v i="$installed_bytes" 'BEGIN { printf "%.2f", w / i }')
   printf '  %-40s %8s  %s\n' "bytes written / installed <= 2.1" "$written_ratio" "$(met "$written_ratio" 2.1)"
+fi
+printf '  %-40s %8s  %s\n' "bytes reaching storage / installed <= 1.1" "$net_ratio" "$(met "$net_ratio" 1.1)"
+if [ -n "$wine_setup" ]; then
+  # Each Wine round against the tlxsetup run just after it.
+  wine_ratio=$(ratio "$work/wine.times" "$work/setupw.times" | awk '{ printf "%.2f", $1 }')
+  printf '  %-40s %8s  %s\n' "setup.exe under Wine / tlxsetup <= 1.15" "$wine_ratio" "$(met "$wine_ratio" 1.15)"
 fi
 
 if [ "$profile" = 1 ]; then
@@ -237,3 +310,11 @@ if [ "$profile" = 1 ]; then
     grep -v '^#' | grep -v '^$' | sed 's/[[:space:]-]*$//' | head -30
 fi
 [ "$keep" = 1 ] || rm -rf "$dist" "$archive"
+[ -z "$wine_setup" ] || wineserver -k || true
+
+if [ "$many_files" != 0 ]; then
+  echo
+  echo "many small files (bench/many_files_bench.sh --files $many_files --small $((many_files / 10))):"
+  bash "$root/bench/many_files_bench.sh" --files "$many_files" --small "$((many_files / 10))" --rounds "$rounds" \
+    --build "$build" --work "$work/many-files"
+fi

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Adds a bulk of real files to a suite payload (a copy of the sample payload), for the distribution
 benchmark: text (program sources and documentation of this machine), x86 Windows programs (MinGW's
-and Wine's .exe/.dll) and random bytes, by default 45 %, 40 % and 15 % of the requested size.
+and Wine's .exe/.dll) and random bytes, by default 45 %, 40 % and 15 % of the requested size, and on
+request shared libraries of this machine (ELF .so files, x86-64 code and data as a suite's own
+libraries would be).
 
-    make_payload.py PAYLOAD SIZE_MB [--text F] [--exe F] [--random F]
+    make_payload.py PAYLOAD SIZE_MB [--text F] [--exe F] [--random F] [--libs F]
 
 Text is packed into files of about 1 MiB (whole source files one after another, as the suite's
 reference data and documents are large files); programs are copied as they are; random bytes come in
@@ -23,6 +25,7 @@ TEXT_SUFFIXES = (".h", ".hpp", ".hh", ".c", ".cc", ".cpp", ".py", ".pm", ".pl", 
 PROGRAM_ROOTS = ["/usr/lib/gcc/x86_64-w64-mingw32", "/usr/x86_64-w64-mingw32",
                  "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows", "/usr/lib/x86_64-linux-gnu/wine/i386-windows",
                  "/usr/lib/wine"]
+LIBRARY_ROOTS = ["/usr/lib/x86_64-linux-gnu", "/usr/lib/gcc", "/usr/libexec"]
 MIB = 1 << 20
 CHUNK = MIB
 # Working folders of the language trees that take bulk files.
@@ -72,6 +75,16 @@ def is_program(path, name):
         return False
 
 
+def is_library(path, name):
+    if ".so" not in name:
+        return False
+    try:
+        with open(path, "rb") as f:
+            return f.read(4) == b"\x7fELF"
+    except OSError:
+        return False
+
+
 def safe_name(name):
     name = "".join(c if (c.isascii() and (c.isalnum() or c in "._-")) else "_" for c in name)
     return name.strip(".") or "file"
@@ -81,8 +94,8 @@ class Writer:
     def __init__(self, payload):
         self.payload = payload
         self.written = {}  # folder -> set of lower-case names
-        self.bytes = {"text": 0, "program": 0, "random": 0}
-        self.files = {"text": 0, "program": 0, "random": 0}
+        self.bytes = {"text": 0, "program": 0, "library": 0, "random": 0}
+        self.files = {"text": 0, "program": 0, "library": 0, "random": 0}
 
     def put(self, folder, name, data, kind):
         taken = self.written.setdefault(folder, set())
@@ -113,9 +126,10 @@ def main():
     parser.add_argument("--text", type=float, default=0.45)
     parser.add_argument("--exe", type=float, default=0.40)
     parser.add_argument("--random", type=float, default=0.15)
+    parser.add_argument("--libs", type=float, default=0.0)
     args = parser.parse_args()
     total = int(args.size_mb * 1e6)
-    shares = {"text": args.text, "program": args.exe, "random": args.random}
+    shares = {"text": args.text, "program": args.exe, "library": args.libs, "random": args.random}
     scale = sum(shares.values())
     want = {k: int(total * v / scale) for k, v in shares.items()}
     out = Writer(args.payload)
@@ -129,6 +143,17 @@ def main():
         if out.bytes["program"] + len(data) > want["program"] + MIB:
             continue
         out.put("Exe", safe_name(os.path.basename(path)), data, "program")
+
+    # Shared libraries, whole, into Exe and Base.
+    library_folders = ["Exe", "Base"]
+    for path in walk(LIBRARY_ROOTS, is_library):
+        if out.bytes["library"] >= want["library"]:
+            break
+        with open(path, "rb") as f:
+            data = f.read()
+        if out.bytes["library"] + len(data) > want["library"] + MIB:
+            continue
+        out.put(library_folders[out.files["library"] % 2], safe_name(os.path.basename(path)), data, "library")
 
     # Text, in chunks of about 1 MiB, round robin over the text folders.
     folders = text_folders()
@@ -160,7 +185,9 @@ def main():
         out.put(random_folders[n % len(random_folders)], "data%04d.bin" % n, rng.randbytes(size), "random")
         n += 1
 
-    for kind in ("text", "program", "random"):
+    for kind in ("text", "program", "library", "random"):
+        if want[kind] == 0:
+            continue
         short = " (the machine has no more)" if out.bytes[kind] + MIB < want[kind] else ""
         print("%-8s %5d files %8.1f MB%s" % (kind, out.files[kind], out.bytes[kind] / 1e6, short))
     print("total    %5d files %8.1f MB" % (sum(out.files.values()), sum(out.bytes.values()) / 1e6))
