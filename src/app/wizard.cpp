@@ -148,11 +148,11 @@ EWizardEnd RunWizard(TInsMain& main, WizardView& view, InstallActions& actions) 
   for (const std::string& folder : folder_created) {
     if (folder != main.InstallDir) main.Record.created_parents.push_back(folder);
   }
-  journal.Add(std::make_unique<package::CreatedFoldersItem>(std::move(folder_created)));
+  journal.KeepDone(std::make_unique<package::CreatedFoldersItem>(std::move(folder_created)));
   try {
     // The marker first: from here on the folder is known as an unfinished installation.
-    journal.Add(std::make_unique<package::InstallMarkerItem>(main.InstallDir, &main.MarkerLock));
-    journal.Add(std::make_unique<package::InstallFolderContentItem>(main.InstallDir));
+    journal.DoAndKeep(std::make_unique<package::InstallMarkerItem>(main.InstallDir, &main.MarkerLock));
+    journal.DoAndKeep(std::make_unique<package::InstallFolderContentItem>(main.InstallDir));
     platform::SetCurrentFolder(main.StartDir);
     actions.ClearFolder(main.InstallDir);
     if (!actions.InstallPackage(main)) {
@@ -167,11 +167,13 @@ EWizardEnd RunWizard(TInsMain& main, WizardView& view, InstallActions& actions) 
       view.ShowSettings(settings);
       store::ApplySettings(main.InstallDir, main.InstallVariant, settings, store::LocalNowDays());
     }
-    if (const std::optional<std::string> link =
-            main.Presets.no_shortcut ? std::nullopt
-                                     : actions.PlaceDesktopShortcut(main.InstallDir, main.ShortcutName, main.Presets.scope)) {
-      journal.Add(std::make_unique<package::ShortcutItem>(*link, main.InstallDir));
-      main.Record.shortcut = *link;
+    if (!main.Presets.no_shortcut) {
+      auto item = std::make_unique<package::ShortcutItem>(main.InstallDir, [&] {
+        return actions.PlaceDesktopShortcut(main.InstallDir, main.ShortcutName, main.Presets.scope);
+      });
+      const package::ShortcutItem& shortcut = *item;
+      journal.DoAndKeep(std::move(item));
+      if (shortcut.link()) main.Record.shortcut = *shortcut.link();
     }
     actions.RegisterUninstaller(main, journal);
     package::MeasureTarget(main.InstallDir, main.Measure);

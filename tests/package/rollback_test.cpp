@@ -7,6 +7,7 @@
 
 #include "messages/zerror.h"
 #include "package/desktop_scope.h"
+#include "package/target/desktop_shortcut.h"
 #include "package/target/folder_tree.h"
 #include "package/undo/install_marker.h"
 #include "package/undo/install_work_items.h"
@@ -34,11 +35,13 @@ class TracedItem : public WorkItem {
  public:
   TracedItem(std::vector<std::string>& trace, std::string name, bool fail = false)
       : trace_(trace), name_(std::move(name)), fail_(fail) {}
-  void Do() override {
+
+ protected:
+  void DoChange() override {
     trace_.push_back("do " + name_);
     if (fail_) messages::RaiseMsg("cannot " + name_, messages::kMsgFinalText);
   }
-  void Rollback(RollbackReport&) override {
+  void UndoChange(RollbackReport&) override {
     trace_.push_back("undo " + name_);
     if (name_ == "b") throw std::runtime_error("undo of b failed");
   }
@@ -52,20 +55,44 @@ class TracedItem : public WorkItem {
 TEST(WorkItemList, UndoesNewestFirstTheFailedItemTooAndGoesOnAfterAFailedUndo) {
   std::vector<std::string> trace;
   WorkItemList list;
-  list.Add(std::make_unique<TracedItem>(trace, "a"));
-  list.Add(std::make_unique<TracedItem>(trace, "b"));
-  EXPECT_THROW(list.Add(std::make_unique<TracedItem>(trace, "c", true)), messages::ZError);
+  list.DoAndKeep(std::make_unique<TracedItem>(trace, "a"));
+  list.KeepDone(std::make_unique<TracedItem>(trace, "earlier"));
+  list.DoAndKeep(std::make_unique<TracedItem>(trace, "b"));
+  EXPECT_THROW(list.DoAndKeep(std::make_unique<TracedItem>(trace, "c", true)), messages::ZError);
   RollbackReport report;
   list.Rollback(report);
-  EXPECT_EQ(trace, (std::vector<std::string>{"do a", "do b", "do c", "undo c", "undo b", "undo a"}));
+  EXPECT_EQ(trace, (std::vector<std::string>{"do a", "do b", "do c", "undo c", "undo b", "undo earlier", "undo a"}));
   EXPECT_EQ(report.left, (std::vector<std::string>{"undo of b failed"}));
   EXPECT_TRUE(list.empty());
 
   trace.clear();
-  list.Add(std::make_unique<TracedItem>(trace, "d"));
+  list.DoAndKeep(std::make_unique<TracedItem>(trace, "d"));
   list.Commit();
   list.Rollback(report);
   EXPECT_EQ(trace, (std::vector<std::string>{"do d"}));
+}
+
+// An item makes its change once and undoes it once, and only a change it started.
+TEST(WorkItem, KeepsWhereItsChangeStands) {
+  std::vector<std::string> trace;
+  RollbackReport report;
+  TracedItem never(trace, "never");
+  never.Rollback(report);  // nothing was done: nothing to undo
+  EXPECT_EQ(never.state(), WorkItemState::kBeforeDo);
+
+  TracedItem done(trace, "done");
+  done.Do();
+  done.Do();
+  EXPECT_EQ(done.state(), WorkItemState::kAfterDo);
+  done.Rollback(report);
+  done.Rollback(report);
+  EXPECT_EQ(done.state(), WorkItemState::kAfterRollback);
+
+  TracedItem failed(trace, "failed", true);
+  EXPECT_THROW(failed.Do(), messages::ZError);
+  EXPECT_EQ(failed.state(), WorkItemState::kDoing);  // half done: its undo still runs
+  failed.Rollback(report);
+  EXPECT_EQ(trace, (std::vector<std::string>{"do done", "undo done", "do failed", "undo failed"}));
 }
 
 class RollbackTest : public ::testing::Test {
@@ -81,9 +108,9 @@ TEST_F(RollbackTest, RemovesTheInstallationFolderButNeverThroughALink) {
   EXPECT_TRUE(CreateFolderLevels(dir).empty());
 
   WorkItemList list;
-  list.Add(std::make_unique<CreatedFoldersItem>(created));
-  list.Add(std::make_unique<InstallMarkerItem>(dir));
-  list.Add(std::make_unique<InstallFolderContentItem>(dir));
+  list.KeepDone(std::make_unique<CreatedFoldersItem>(created));
+  list.DoAndKeep(std::make_unique<InstallMarkerItem>(dir));
+  list.DoAndKeep(std::make_unique<InstallFolderContentItem>(dir));
   EXPECT_TRUE(HoldsInstallMarker(dir));
   WriteNativeFile(Native("a/b/tlx/Exe/tlx.exe"), "program");
   WriteNativeFile(Native("a/b/tlx/Rus/LBN/1.bsr"), "base");
@@ -122,9 +149,9 @@ TEST_F(RollbackTest, RemovesTheInstallationFolderButNeverThroughALink) {
 TEST_F(RollbackTest, AFileThatCannotGoIsNamedAndTheRestStillGoes) {
   const std::string dir = drive_.Path("tlx");
   WorkItemList list;
-  list.Add(std::make_unique<CreatedFoldersItem>(CreateFolderLevels(dir)));
-  list.Add(std::make_unique<InstallMarkerItem>(dir));
-  list.Add(std::make_unique<InstallFolderContentItem>(dir));
+  list.KeepDone(std::make_unique<CreatedFoldersItem>(CreateFolderLevels(dir)));
+  list.DoAndKeep(std::make_unique<InstallMarkerItem>(dir));
+  list.DoAndKeep(std::make_unique<InstallFolderContentItem>(dir));
   WriteNativeFile(Native("tlx/Doc/a.txt"), "a");
   WriteNativeFile(Native("tlx/Doc/held.txt"), "held");
   WriteNativeFile(Native("tlx/Exe/tlx.exe"), "b");
@@ -162,12 +189,31 @@ TEST_F(RollbackTest, ShortcutGoesOnlyWhilePointingIntoTheInstallation) {
   const std::string ours = link_to("ТЛК5_320.LNK", dir);
   const std::string replaced = link_to("ТЛК5_320(1).LNK", drive_.Path("tlx2"));
 
+  // Each item places its link itself (here the placing returns the link made above), and one whose
+  // placing finds no desktop has nothing to undo.
+  const auto placed = [&](std::optional<std::string> link) {
+    auto item = std::make_unique<ShortcutItem>(dir, [link] { return link; });
+    item->Do();
+    EXPECT_EQ(item->link(), link);
+    return item;
+  };
   RollbackReport report;
-  ShortcutItem(ours, dir).Rollback(report);
-  ShortcutItem(replaced, dir).Rollback(report);
-  ShortcutItem(drive_.Path("desk\\gone.LNK"), dir).Rollback(report);
+  placed(ours)->Rollback(report);
+  placed(replaced)->Rollback(report);
+  placed(drive_.Path("desk\\gone.LNK"))->Rollback(report);
+  placed(std::nullopt)->Rollback(report);
   EXPECT_FALSE(NativeExists(Native("desk/ТЛК5_320.LNK")));
   EXPECT_TRUE(NativeExists(Native("desk/ТЛК5_320(1).LNK")));
+  EXPECT_TRUE(report.left.empty());
+
+  // The real placing, undone: the link goes with the installation.
+  const std::string made_dir = drive_.Path("made");
+  ShortcutItem made(made_dir, [&] { return PlaceDesktopShortcut(made_dir, "ТЛК5_320"); });
+  made.Do();
+  ASSERT_TRUE(made.link());
+  EXPECT_TRUE(platform::Attributes(*made.link()));
+  made.Rollback(report);
+  EXPECT_FALSE(platform::Attributes(*made.link()));
   EXPECT_TRUE(report.left.empty());
 }
 
@@ -181,7 +227,7 @@ TEST_F(RollbackTest, RegistryEntryIsPutBackAsItWas) {
 
   {  // A new key goes.
     WorkItemList list;
-    list.Add(std::make_unique<RegistryKeyItem>(key, platform::RegistryValues{platform::RegistryValue::Number("A", 1)}));
+    list.DoAndKeep(std::make_unique<RegistryKeyItem>(key, platform::RegistryValues{platform::RegistryValue::Number("A", 1)}));
     EXPECT_TRUE(platform::ReadUserRegistryKey(key));
     RollbackReport report;
     list.Rollback(report);
@@ -191,7 +237,7 @@ TEST_F(RollbackTest, RegistryEntryIsPutBackAsItWas) {
     const platform::RegistryValues before = {platform::RegistryValue::Text("InstallLocation", "c:\\first")};
     ASSERT_TRUE(platform::WriteUserRegistryKey(key, before));
     WorkItemList list;
-    list.Add(std::make_unique<RegistryKeyItem>(key, platform::RegistryValues{platform::RegistryValue::Text("InstallLocation", "c:\\second")}));
+    list.DoAndKeep(std::make_unique<RegistryKeyItem>(key, platform::RegistryValues{platform::RegistryValue::Text("InstallLocation", "c:\\second")}));
     RollbackReport report;
     list.Rollback(report);
     EXPECT_EQ(platform::ReadUserRegistryKey(key), before);

@@ -20,7 +20,7 @@ bool LinkPointsInto(const std::string& link_path, const std::string& install_dir
   return platform::UpperUtf8(link->target).rfind(platform::UpperUtf8(install_dir + "\\"), 0) == 0;
 }
 
-void CreatedFoldersItem::Rollback(RollbackReport& report) {
+void CreatedFoldersItem::UndoChange(RollbackReport& report) {
   if (created_.empty()) return;
   // Each judged by the removal rule below the outermost of them.
   const std::string& outermost = created_.front();
@@ -37,11 +37,11 @@ void CreatedFoldersItem::Rollback(RollbackReport& report) {
   }
 }
 
-void InstallMarkerItem::Do() {
+void InstallMarkerItem::DoChange() {
   if (!lock_ || !lock_->held()) WriteInstallMarker(install_dir_);
 }
 
-void InstallMarkerItem::Rollback(RollbackReport& report) {
+void InstallMarkerItem::UndoChange(RollbackReport& report) {
   const bool leave = !report.left.empty();
   const bool removed = !leave && RemoveInstallMarker(install_dir_);
   if (lock_) lock_->Release();  // Windows deletes a file once its last handle goes
@@ -60,26 +60,27 @@ void InstallMarkerItem::Rollback(RollbackReport& report) {
   }
 }
 
-void InstallFolderContentItem::Rollback(RollbackReport& report) {
+void InstallFolderContentItem::UndoChange(RollbackReport& report) {
   const RemovalCount count = RemoveFolderContent(install_dir_, report.left, kInstallMarkerName);
   report.steps.push_back("removed from " + install_dir_ + ": " + std::to_string(count.files) + " files, " +
                          std::to_string(count.folders) + " folders");
 }
 
-void ShortcutItem::Rollback(RollbackReport& report) {
-  if (!platform::Attributes(link_path_)) return;
-  if (!LinkPointsInto(link_path_, install_dir_)) {
-    report.steps.push_back("shortcut " + link_path_ + " no longer points into " + install_dir_ + ": left");
+void ShortcutItem::UndoChange(RollbackReport& report) {
+  if (!link_path_ || !platform::Attributes(*link_path_)) return;
+  const std::string& link_path = *link_path_;
+  if (!LinkPointsInto(link_path, install_dir_)) {
+    report.steps.push_back("shortcut " + link_path + " no longer points into " + install_dir_ + ": left");
     return;
   }
-  if (DeletePlainFile(link_path_)) {
-    report.steps.push_back("removed shortcut " + link_path_);
+  if (DeletePlainFile(link_path)) {
+    report.steps.push_back("removed shortcut " + link_path);
   } else {
-    report.left.push_back(LeftLine(link_path_));
+    report.left.push_back(LeftLine(link_path));
   }
 }
 
-void RegistryKeyItem::Do() {
+void RegistryKeyItem::DoChange() {
   const std::string name = RegistryKeyName(scope_, key_);
   previous_ = platform::ReadRegistryKey(scope_, key_);
   if (!previous_ && platform::LastError() != platform::err::kFileNotFound) messages::RaiseSysError(name);
@@ -87,7 +88,7 @@ void RegistryKeyItem::Do() {
   if (!platform::WriteRegistryKey(scope_, key_, values_)) messages::RaiseSysError(name);
 }
 
-void RegistryKeyItem::Rollback(RollbackReport& report) {
+void RegistryKeyItem::UndoChange(RollbackReport& report) {
   if (!written_) return;
   const std::string name = RegistryKeyName(scope_, key_);
   const bool undone =

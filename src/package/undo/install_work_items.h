@@ -2,6 +2,8 @@
 // installation in progress, everything below the installation folder, the desktop shortcut and the
 // registry entry.
 #pragma once
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,13 +13,16 @@
 
 namespace tlx::package {
 
-// Folders created before the item was added (by the install-directory step), outermost first.
-// Rollback removes them innermost first, each only when it is empty and not a link.
+// Folders created before the item was kept (by the install-directory step), outermost first: the
+// list keeps it as done (WorkItemList::KeepDone). Rollback removes them innermost first, each only
+// when it is empty and not a link.
 class CreatedFoldersItem : public WorkItem {
  public:
   explicit CreatedFoldersItem(std::vector<std::string> created) : created_(std::move(created)) {}
-  void Do() override {}
-  void Rollback(RollbackReport& report) override;
+
+ protected:
+  void DoChange() override {}
+  void UndoChange(RollbackReport& report) override;
 
  private:
   std::vector<std::string> created_;
@@ -29,8 +34,10 @@ class InstallMarkerItem : public WorkItem {
  public:
   explicit InstallMarkerItem(std::string install_dir, InstallMarkerLock* lock = nullptr)
       : install_dir_(std::move(install_dir)), lock_(lock) {}
-  void Do() override;
-  void Rollback(RollbackReport& report) override;
+
+ protected:
+  void DoChange() override;
+  void UndoChange(RollbackReport& report) override;
 
  private:
   std::string install_dir_;
@@ -38,30 +45,38 @@ class InstallMarkerItem : public WorkItem {
 };
 
 // Everything below the installation folder belongs to the installation (the folder did not exist,
-// or held only an unfinished installation): Rollback removes it, apart from the marker and from
-// links (remove_tree.h).
+// or held only an unfinished installation): Do claims it for the files the steps after it write,
+// Rollback removes it, apart from the marker and from links (remove_tree.h).
 class InstallFolderContentItem : public WorkItem {
  public:
   explicit InstallFolderContentItem(std::string install_dir) : install_dir_(std::move(install_dir)) {}
-  void Do() override {}
-  void Rollback(RollbackReport& report) override;
+
+ protected:
+  void DoChange() override {}
+  void UndoChange(RollbackReport& report) override;
 
  private:
   std::string install_dir_;
 };
 
-// The desktop shortcut the installation placed at `link_path`. Rollback deletes it while it is a
+// The desktop shortcut of the installation in `install_dir`: Do places it through `place` (which
+// returns the link's path, or nothing when no desktop is known), Rollback deletes it while it is a
 // link into `install_dir`.
 class ShortcutItem : public WorkItem {
  public:
-  ShortcutItem(std::string link_path, std::string install_dir)
-      : link_path_(std::move(link_path)), install_dir_(std::move(install_dir)) {}
-  void Do() override {}
-  void Rollback(RollbackReport& report) override;
+  using Place = std::function<std::optional<std::string>()>;
+  ShortcutItem(std::string install_dir, Place place) : install_dir_(std::move(install_dir)), place_(std::move(place)) {}
+  // The link Do placed.
+  const std::optional<std::string>& link() const { return link_path_; }
+
+ protected:
+  void DoChange() override { link_path_ = place_(); }
+  void UndoChange(RollbackReport& report) override;
 
  private:
-  std::string link_path_;
   std::string install_dir_;
+  Place place_;
+  std::optional<std::string> link_path_;
 };
 
 // A registry key below the root of `scope` made to hold `values`. Do remembers what the key held
@@ -72,8 +87,10 @@ class RegistryKeyItem : public WorkItem {
   RegistryKeyItem(std::string key, platform::RegistryValues values,
                   platform::Scope scope = platform::Scope::kCurrentUser)
       : scope_(scope), key_(std::move(key)), values_(std::move(values)) {}
-  void Do() override;
-  void Rollback(RollbackReport& report) override;
+
+ protected:
+  void DoChange() override;
+  void UndoChange(RollbackReport& report) override;
 
  private:
   platform::Scope scope_;

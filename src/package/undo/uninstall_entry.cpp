@@ -109,8 +109,8 @@ void RegisterUninstaller(InstallRecord& record, const std::string& program, Work
   if (const int64_t marker_size = marker.valid() ? marker.Size() : -1; marker_size > 0) {
     size -= std::min(size, static_cast<uint64_t>(marker_size));
   }
-  journal.Add(std::make_unique<RegistryKeyItem>(UninstallKeyPath(record.key),
-                                                UninstallEntryValues(record, size, LocalDateText()), record.scope));
+  journal.DoAndKeep(std::make_unique<RegistryKeyItem>(UninstallKeyPath(record.key),
+                                                      UninstallEntryValues(record, size, LocalDateText()), record.scope));
 }
 
 std::optional<Registration> ReadRegistration(const std::string& key_name, platform::Scope scope) {
