@@ -97,8 +97,10 @@ std::optional<std::string> ShortcutNameProblem(const std::string& name) {
 
 bool TInsDir::FolderInvalid() {
   const std::string& t = EdFile;
+  // A removable drive is of its type with or without its medium: the drive must be ready too, or
+  // the installation would fail at its first write instead of here.
   const bool invalid = platform::Utf8Length(t) < 4 || !DriveUsable(t[0]) || t[1] != ':' || t[2] != '\\' ||
-                       FolderPathProblem(t).has_value();
+                       !platform::DriveReady(t.substr(0, 3)) || FolderPathProblem(t).has_value();
   if (invalid) {
     Refusal = kMsgBadFolder;
     UseRussianMessages();

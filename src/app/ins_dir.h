@@ -78,8 +78,9 @@ class TInsDir {
   // A folder text on a usable drive other than the one the labels stand for reads that drive's
   // space; any other text leaves the figures as they are.
   void EdFileChange();
-  // Error 602 and true when the folder text cannot be an installation folder (FolderPathProblem
-  // included).
+  // Error 602 and true when the folder text cannot be an installation folder: not a folder on a
+  // fixed or removable drive that is ready to be written (a medium in it, not write-protected), or
+  // a FolderPathProblem.
   bool FolderInvalid();
   // The checks of "Дальше": the folder text, then the shortcut name (error 607 with the reason; not
   // with NoShortcut), the space, an existing folder (an unfinished installation's folder is taken

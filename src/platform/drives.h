@@ -22,5 +22,10 @@ DriveType GetDriveType(const std::string& root);  // "c:\" or "c:"
 // Bytes available to the calling user on the drive holding `path`; nullopt when unknown
 // (no medium, no drive; LastError set).
 std::optional<uint64_t> FreeBytes(const std::string& path);
+// True when the drive of `path` ("c:\", "c:" or a path on it) is ready to be written: it holds a
+// medium and that medium is not write-protected or mounted read-only. False otherwise, with
+// LastError 21 (no medium), 19 (write-protected) or 3 (no such drive). The drive's type says
+// nothing of this: a removable drive reports its type with or without its medium.
+bool DriveReady(const std::string& path);
 
 }  // namespace tlx::platform

@@ -13,6 +13,7 @@ inline constexpr uint32_t kPathNotFound = 3;
 inline constexpr uint32_t kAccessDenied = 5;
 inline constexpr uint32_t kInvalidHandle = 6;
 inline constexpr uint32_t kNotEnoughMemory = 8;
+inline constexpr uint32_t kWriteProtect = 19;    // a medium that cannot be written
 inline constexpr uint32_t kNotReady = 21;        // drive without medium
 inline constexpr uint32_t kSharingViolation = 32;
 inline constexpr uint32_t kLockViolation = 33;   // another handle holds the lock

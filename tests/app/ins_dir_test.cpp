@@ -29,7 +29,8 @@ class InsDirTest : public ::testing::Test {
     if (!map.Set('c', DriveType::Fixed, 3 * kGiB) || !map.Set('d', DriveType::Fixed, 10 * kGiB) ||
         !map.Set('e', DriveType::CdRom, 100 * kGiB, true, c.native()) ||
         !map.Set('f', DriveType::Remote, 100 * kGiB, true, c.native()) ||
-        !map.Set('g', DriveType::Removable, std::nullopt, false))
+        !map.Set('g', DriveType::Removable, std::nullopt, false) ||
+        !map.Set('h', DriveType::Removable, std::nullopt, true, d.native()))
       GTEST_SKIP() << "the system's own drives answer here";
   }
   // Messages shown so far: "number-less" texts in order.
@@ -68,7 +69,8 @@ TEST_F(InsDirTest, NextChecksTheFolderTextTheDriveAndTheSpace) {
       {"c:\\x", 3 * kGiB, EInsDirClick::eidc_CloseOk, {}},
       {"d:\\a\\b\\tlx", 1000 * kGiB, EInsDirClick::eidc_CloseOk, {}},   // 4 GiB and more: any need
       {"d:\\huge", ~uint64_t{0}, EInsDirClick::eidc_CloseOk, {}},      // no wrap-round
-      {"g:\\tlx", 1000 * kGiB, EInsDirClick::eidc_CloseOk, {}},        // no medium: space unknown
+      {"g:\\tlx", 1, EInsDirClick::eidc_FocusFolder, {kBadFolder}},     // removable, no medium in it
+      {"h:\\stick", 1, EInsDirClick::eidc_CloseOk, {}},                 // removable with its medium
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);
@@ -92,6 +94,7 @@ TEST_F(InsDirTest, NextChecksTheFolderTextTheDriveAndTheSpace) {
   }
   EXPECT_TRUE(test::NativeExists(c.NativePath("x")));
   EXPECT_TRUE(test::NativeExists(d.NativePath("a/b/tlx")));
+  EXPECT_TRUE(test::NativeExists(d.NativePath("stick")));
   EXPECT_FALSE(test::NativeExists(c.NativePath("big")));
 }
 

@@ -651,6 +651,31 @@ TEST_F(UnattendedE2eTest, CommandLinePlacesAreCheckedFirstAndTakenFromTheStartFo
   EXPECT_NE(ReadNativeFile(dist + "/run.ini").find("tlx5_320"), std::string::npos);
 }
 
+// A folder on a removable drive without its medium: the folder step asks whether the drive is ready
+// (its type alone says nothing) and refuses with 602 and exit code 2, before anything is written
+// anywhere (no registry, no log line of a file).
+TEST_F(UnattendedE2eTest, AFolderOnADriveWithoutItsMediumIsRefusedWithTwo) {
+  const std::string err_file = dist_drive_.NativePath("err.txt");
+  const std::string registry = target_.NativePath("registry.ini");
+  for (const char* drive : {"e=:removable-no-medium", "e=/nonexistent-medium:removable"}) {
+    SCOPED_TRACE(drive);
+    EXPECT_EQ(RunTlxsetup(dist_drive_.NativePath("dist"),
+                          {"--drive", "c=" + target_.native(), "--drive", drive, "/VERYSILENT", "/DIR=e:\\tlx5_320",
+                           "/LOG=c:\\setup.log"},
+                          registry, err_file),
+              static_cast<int>(ESetupExit::ese_Refused))
+        << ReadNativeFile(err_file);
+    EXPECT_NE(ReadNativeFile(err_file).find("Неверно задана основная директория программного комплекса"),
+              std::string::npos)
+        << ReadNativeFile(err_file);
+    const std::string log = ReadNativeFile(target_.NativePath("setup.log"));
+    EXPECT_NE(log.find("error: exit code 2: "), std::string::npos) << log;
+    EXPECT_EQ(log.find(" file: "), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(registry));
+  }
+  EXPECT_FALSE(fs::exists("/nonexistent-medium"));
+}
+
 // A log that takes its first lines and then no more (the file size limit is reached; the sparse log
 // already stands just below it, so the installed files still fit): the installation completes, and
 // the exit code and standard error say that its log is incomplete.

@@ -1,4 +1,5 @@
 // Drives on POSIX come from the configuration: which letters exist, their types, their free space.
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <cerrno>
@@ -52,6 +53,27 @@ std::optional<uint64_t> FreeBytes(const std::string& path) {
     return std::nullopt;
   }
   return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+bool DriveReady(const std::string& path) {
+  if (path.size() < 2 || path[1] != ':') {
+    SetLastError(err::kPathNotFound);
+    return false;
+  }
+  const DriveConfig* drive = posix::DriveWithMedium(path[0]);
+  if (!drive) return false;
+  // The medium is its folder: one that is gone is a medium taken out.
+  struct stat st;
+  if (stat(drive->folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    SetLastError(err::kNotReady);
+    return false;
+  }
+  struct statvfs vfs;
+  if (statvfs(drive->folder.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0) {
+    SetLastError(err::kWriteProtect);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace tlx::platform

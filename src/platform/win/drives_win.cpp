@@ -50,4 +50,27 @@ std::optional<uint64_t> FreeBytes(const std::string& path) {
   return available.QuadPart;
 }
 
+bool DriveReady(const std::string& path) {
+  if (!HasDriveLetter(path)) {
+    ::SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  const std::optional<std::wstring> root = win::Wide(path.substr(0, 2) + "\\");
+  if (!root) return false;
+  NoCriticalErrorBox no_box;
+  // A drive without its medium has no root folder to open (ERROR_NOT_READY). Asked first: the volume
+  // information alone is made up by some systems for a removable drive (Wine's floppy drives).
+  HANDLE handle = ::CreateFileW(root->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(handle);
+  DWORD flags = 0;
+  if (!::GetVolumeInformationW(root->c_str(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)) return false;
+  if ((flags & FILE_READ_ONLY_VOLUME) != 0) {
+    ::SetLastError(ERROR_WRITE_PROTECT);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace tlx::platform
