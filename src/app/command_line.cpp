@@ -84,6 +84,7 @@ int RunCommandLine(const std::vector<std::string>& args, bool native_tool, const
     io.out(std::string("tlxsetup ") + package::kSuiteVersion + ": " + package::kSuiteDisplayName + "\n");
     return static_cast<int>(ESetupExit::ese_Done);
   }
+  std::string mutex_name;
   if (native_tool) {
     std::string why;
     if (!platform::ConfigureFromEnvironment(&why)) return end(ESetupExit::ese_CannotStart, why, false);
@@ -97,6 +98,10 @@ int RunCommandLine(const std::vector<std::string>& args, bool native_tool, const
         return end(ESetupExit::ese_CannotStart, "--drive: эта система сама отвечает за свои диски", false);
       }
     }
+    // Every path its user reads a drive path, as on Windows: the distribution, the program and the
+    // log outside the mapped drives too. The map as given names the program's mutex.
+    mutex_name = NativeMutexName();
+    platform::MapRootDrive();
   }
   // The log first, so that whatever follows (a bad switch too) is in it; the run appends to it.
   const std::optional<std::string> log_path = switches ? switches->log : LogOfUnparsed(args);
@@ -133,7 +138,7 @@ int RunCommandLine(const std::vector<std::string>& args, bool native_tool, const
   }
   std::optional<platform::NamedMutex> single;
   if (native_tool) {
-    single = platform::NamedMutex::Create(NativeMutexName());
+    single = platform::NamedMutex::Create(mutex_name);
     // The copy an uninstaller runs on from acts for its starter, which holds the mutex.
     if (single->valid() && single->already_exists() && !switches->uninstall_from) {
       return end(ESetupExit::ese_Running, kSecondCopyText, false);

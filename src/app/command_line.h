@@ -47,6 +47,7 @@ bool RunsWithoutWindows(const std::vector<std::string>& args);
 
 // The name of the native installer's mutex: one per drive map, so that two runs on one map (one
 // target folder) never both pass the folder check, while runs on other maps do not wait for each other.
+// Taken from the map as given (TLX_DRIVES and --drive), before tlxsetup adds its root drive.
 std::string NativeMutexName();
 
 }  // namespace tlx::app

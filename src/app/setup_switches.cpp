@@ -5,6 +5,7 @@
 #include <cctype>
 #include <span>
 
+#include "platform/config.h"
 #include "platform/fs.h"
 
 namespace tlx::app {
@@ -159,7 +160,8 @@ std::optional<SetupSwitches> ParseSwitches(const std::vector<std::string>& args,
 // The installation makes the distribution folder current long before the answers are saved.
 std::string FromStartFolder(const std::string& path) {
   const bool absolute = (path.size() >= 2 && path[1] == ':') || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
-  if (path.empty() || absolute) return path;
+  if (path.empty()) return path;
+  if (absolute) return platform::DrivePath(path);
   const std::string start = platform::CurrentFolder();
   if (start.empty()) return path;
   const char separator = start[0] == '/' ? '/' : '\\';

@@ -69,7 +69,8 @@ struct SwitchRow {
 std::span<const SwitchRow> SwitchTable();
 
 // A path of the command line as the folder the program was started in sees it (that folder is
-// current when this is called); absolute paths stay as they are.
+// current when this is called); absolute paths stay where they are, a native one in its drive
+// form (platform::DrivePath).
 std::string FromStartFolder(const std::string& path);
 
 // The folder of the distribution a run installs from: switches.distribution, else the current

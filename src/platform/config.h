@@ -65,6 +65,20 @@ const PlatformConfig& CurrentConfig();
 // A default-constructed record of a supported system (Windows 7 SP1 workstation).
 OSVersionRecord DefaultOSVersion();
 
+// For the native programs whose user reads Windows paths only (tlxsetup): maps the file system's
+// root "/" as one more drive, under the last letter no configured drive takes (z:, as Wine does),
+// of unknown type (no installation goes there), so that every native path has a drive form:
+// CurrentFolder, ProgramPath and TempFolder answer "z:\..." where they would answer "/...", and
+// names below a folder outside the configured drives are found without regard to letter case, as
+// on Windows. Nothing when a configured drive is the root already or every letter is taken; nothing
+// on Windows.
+void MapRootDrive();
+
+// The drive form of a path: on POSIX an absolute native path inside a configured drive (the root
+// drive of MapRootDrive included) becomes "c:\..."; any other path, and every path on Windows, is
+// returned unchanged.
+std::string DrivePath(const std::string& path);
+
 // The native path a Windows-style path maps to (POSIX only; Windows returns the path unchanged).
 // nullopt when the drive letter is not configured or has no medium.
 std::optional<std::string> NativePath(const std::string& path);

@@ -651,6 +651,100 @@ TEST_F(UnattendedE2eTest, CommandLinePlacesAreCheckedFirstAndTakenFromTheStartFo
   EXPECT_NE(ReadNativeFile(dist + "/run.ini").find("tlx5_320"), std::string::npos);
 }
 
+// The drive form tlxsetup gives a native path outside the drives it was given: the root mapped as z:.
+std::string RootDriveForm(const std::string& native) {
+  std::string form = "z:";
+  for (char c : native) form += c == '/' ? '\\' : c;
+  return form;
+}
+
+// A path a user reads written the POSIX way: a "/" that starts a name of two components or more
+// ("/VERIFY" in a sentence is a switch, not a path).
+bool HoldsNativePath(const std::string& line) {
+  static const std::regex native(R"((^|[\s"'(=])/[^\s/\\]+/)");
+  return std::regex_search(line, native);
+}
+
+// A distribution outside every drive tlxsetup was given, damaged in turn: each message, log line
+// and closing line names its files by drive paths (the root mapped as a drive, as Wine's z:),
+// never by native ones or a mix of both.
+TEST_F(UnattendedE2eTest, EveryPathItSaysIsADrivePath) {
+  const std::string dist = dist_drive_.NativePath("case");
+  const std::string err_file = dist_drive_.NativePath("err.txt");
+  const struct {
+    const char* name;
+    std::function<void()> damage;
+    std::vector<std::string> switches;
+    int code;
+    std::string names;  // a path the messages must name
+  } cases[] = {
+      {"no kssum", [&] { fs::remove(dist + "/Setup/kssum"); }, {}, 4, RootDriveForm(dist) + "\\Setup\\kssum"},
+      {"a volume a FIFO",
+       [&] {
+         fs::remove(dist + "/Setup/TlxStp5_320.001");
+         ASSERT_EQ(mkfifo((dist + "/Setup/TlxStp5_320.001").c_str(), 0644), 0);
+       },
+       {}, 4, RootDriveForm(dist) + "\\Setup\\TlxStp5_320.001"},
+      {"a damaged and a missing volume",
+       [&] {
+         fs::remove(dist + "/Setup/TlxStp5_320.003");
+         std::string bytes = ReadNativeFile(dist + "/Setup/TlxStp5_320.002");
+         bytes[bytes.size() / 2] ^= 0x01;
+         WriteNativeFile(dist + "/Setup/TlxStp5_320.002", bytes);
+       },
+       {}, 4, "TlxStp5_320.003"},
+      {"no Setup folder", [&] { fs::remove_all(dist + "/Setup"); }, {}, 4, "Setup"},
+      {"no setup configuration", [&] { fs::remove(dist + "/TlxSetup_5_320.cfg"); }, {}, 1,
+       "Отсутствует файл TlxSetup_5_320.Cfg в папке " + RootDriveForm(dist)},
+      {"/VERIFY without Setup", [&] { fs::remove_all(dist + "/Setup"); }, {"/VERIFY"}, 3, "Setup"},
+      {"a log in a missing folder", nullptr, {"/LOG=" + dist + "/none/x.log"}, 1,
+       RootDriveForm(dist) + "\\none\\x.log"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dist);
+    fs::remove(target_.NativePath("setup.log"));
+    fs::copy(dist_drive_.NativePath("dist"), dist, fs::copy_options::recursive);
+    if (c.damage) c.damage();
+    std::vector<std::string> args = {"--drive", "c=" + target_.native(), "/VERYSILENT", "/DIR=c:\\tlx5_320",
+                                     "/LOG=c:\\setup.log"};
+    args.insert(args.end(), c.switches.begin(), c.switches.end());
+    EXPECT_EQ(RunTlxsetup(dist, args, target_.NativePath("registry.ini"), err_file), c.code) << ReadNativeFile(err_file);
+    const std::string said = ReadNativeFile(err_file);
+    EXPECT_NE(said.find(c.names), std::string::npos) << said;
+    for (const std::string& line : Lines(said)) EXPECT_FALSE(HoldsNativePath(line)) << line;
+    for (const std::string& line : Lines(ReadNativeFile(target_.NativePath("setup.log")))) {
+      if (line.find(" start: command line: ") != std::string::npos) continue;  // the command line as given
+      EXPECT_FALSE(HoldsNativePath(line)) << line;
+    }
+    EXPECT_FALSE(fs::exists(Installed("")));
+  }
+}
+
+// The distribution's files named in other letter case than the program asks for them (the
+// configuration file as the measuring run names it, the folder, the checksum table, the list of
+// SHA-256 sums and the volumes in capitals), outside every drive it was given, and tlxsetup started by its full
+// path in that folder: every name is found as Windows finds it, and the suite is installed.
+TEST_F(UnattendedE2eTest, TheDistributionsNamesAreFoundInAnyLetterCase) {
+  const std::string dist = dist_drive_.NativePath("Mixed Case");
+  fs::copy(dist_drive_.NativePath("dist"), dist, fs::copy_options::recursive);
+  fs::rename(dist + "/TlxSetup_5_320.cfg", dist + "/TLXSETUP_5_320.Cfg");
+  for (const auto& entry : fs::directory_iterator(dist + "/Setup")) {
+    const std::string name = entry.path().filename().string();
+    fs::rename(entry.path(), dist + "/Setup/" + platform::UpperUtf8(name));
+  }
+  fs::rename(dist + "/Setup", dist + "/SETUP");
+  const std::string err_file = dist_drive_.NativePath("err.txt");
+  ASSERT_TRUE(fs::path(TLXSETUP_EXE).is_absolute());
+  EXPECT_EQ(RunTlxsetup(dist, {"--drive", "c=" + target_.native(), "/VERYSILENT", "/DIR=c:\\tlx5_320", "/LOG=c:\\setup.log"},
+                        target_.NativePath("registry.ini"), err_file),
+            0)
+      << ReadNativeFile(err_file);
+  ExpectPayloadInstalled(1);
+  EXPECT_TRUE(fs::exists(dist + "/TLXSETUP_5_320.Cfg"));
+  EXPECT_FALSE(fs::exists(dist + "/TlxSetup_5_320.cfg"));
+}
+
 // A folder on a removable drive without its medium: the folder step asks whether the drive is ready
 // (its type alone says nothing) and refuses with 602 and exit code 2, before anything is written
 // anywhere (no registry, no log line of a file).

@@ -42,6 +42,28 @@ const PlatformConfig& CurrentConfig() { return Config(); }
 
 std::optional<std::string> NativePath(const std::string& path) { return posix::MapPath(path); }
 
+void MapRootDrive() {
+  uint32_t taken = 0;
+  for (const DriveConfig& drive : Config().drives) {
+    if (drive.folder == "/") return;
+    if (drive.letter >= 'a' && drive.letter <= 'z') taken |= 1u << (drive.letter - 'a');
+  }
+  for (char letter = 'z'; letter >= 'a'; --letter) {
+    if ((taken & (1u << (letter - 'a'))) == 0) {
+      DriveConfig root;
+      root.letter = letter;
+      root.folder = "/";
+      root.type = DriveType::Unknown;
+      Config().drives.push_back(root);
+      return;
+    }
+  }
+}
+
+std::string DrivePath(const std::string& path) {
+  return !path.empty() && path[0] == '/' ? posix::WindowsForm(path) : path;
+}
+
 void UseUserRegistryFile() {
   if (Config().registry_file) return;
   const char* config_home = std::getenv("XDG_CONFIG_HOME");

@@ -200,7 +200,7 @@ std::string WindowsForm(const std::string& native) {
       free(real);
     }
     for (const std::string& root : roots) {
-      const bool inside = native == root || (native.starts_with(root) && native[root.size()] == '/');
+      const bool inside = native == root || (native.starts_with(root) && (root == "/" || native[root.size()] == '/'));
       if (inside && root.size() >= best_length) {
         best = &drive;
         best_length = root.size();

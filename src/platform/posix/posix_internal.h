@@ -46,6 +46,7 @@ std::optional<std::string> FindCaseBlind(const std::string& folder, const struct
 uint64_t FolderReads();
 // The drive-letter form ("c:\x\y") of an absolute native path inside a configured drive, else the
 // native path unchanged.
+// The root drive (MapRootDrive) takes every absolute path no other drive holds.
 std::string WindowsForm(const std::string& native);
 
 // Sharing emulation: true when every open of (dev, ino) in this process granted all the `share`

@@ -29,4 +29,8 @@ std::optional<std::string> NativePath(const std::string& path) { return path; }
 
 void UseUserRegistryFile() {}
 
+void MapRootDrive() {}
+
+std::string DrivePath(const std::string& path) { return path; }
+
 }  // namespace tlx::platform
