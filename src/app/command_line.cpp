@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/medium_verify.h"
+#include "app/run_inputs.h"
 #include "app/run_texts.h"
 #include "app/setup_log.h"
 #include "app/setup_switches.h"
@@ -14,6 +15,7 @@
 #include "app/uninstaller.h"
 #include "package/undo/suite_identity.h"
 #include "platform/config.h"
+#include "platform/fs.h"
 #include "platform/process.h"
 
 namespace tlx::app {
@@ -103,8 +105,23 @@ int RunCommandLine(const std::vector<std::string>& args, bool native_tool, const
     mutex_name = NativeMutexName();
     platform::MapRootDrive();
   }
-  // The log first, so that whatever follows (a bad switch too) is in it; the run appends to it.
+  // The log first, so that whatever follows (a bad switch too) is in it; the run appends to it. But
+  // not over a file the run reads (nor the answers): that is refused before anything is opened.
   const std::optional<std::string> log_path = switches ? switches->log : LogOfUnparsed(args);
+  {
+    std::optional<SetupSwitches> placed = switches;
+    if (placed) {
+      for (std::optional<std::string>* path : {&placed->load_inf, &placed->save_inf}) {
+        if (*path) **path = FromStartFolder(**path);
+      }
+    }
+    const std::string distribution = io.distribution.empty() ? platform::CurrentFolder() : io.distribution;
+    if (const std::optional<std::string> refusal = OutputsOverInputs(
+            log_path ? std::optional<std::string>(FromStartFolder(*log_path)) : std::nullopt,
+            placed ? &*placed : nullptr, distribution)) {
+      return end(ESetupExit::ese_CannotStart, *refusal, false);
+    }
+  }
   if (log_path) {
     try {
       SetupLog log(FromStartFolder(*log_path));

@@ -4,6 +4,7 @@
 
 #include "app/package_actions.h"
 #include "app/logging_sink.h"
+#include "app/run_inputs.h"
 #include "app/run_texts.h"
 #include "messages/uncaught.h"
 #include "messages/zerror.h"
@@ -148,11 +149,20 @@ class LoggedActions : public InstallActions {
   SetupLog& log_;
 };
 
+// The /LOG of `switches`, once neither it nor /SAVEINF is a file the run reads: the refusal is
+// raised before anything is opened for writing.
+std::string LogOutsideInputs(const SetupSwitches& switches, const std::string& distribution) {
+  if (const std::optional<std::string> refusal = OutputsOverInputs(switches.log, &switches, distribution)) {
+    messages::RaiseMsg(*refusal, messages::kMsgFinalText);
+  }
+  return switches.log.value_or("");
+}
+
 }  // namespace
 
 WizardSession::WizardSession(const SetupSwitches& switches, std::string distribution,
                              const std::vector<std::string>& args)
-    : distribution_(std::move(distribution)), save_inf_(switches.save_inf), log_(switches.log.value_or("")) {
+    : distribution_(std::move(distribution)), save_inf_(switches.save_inf), log_(LogOutsideInputs(switches, distribution_)) {
   WriteLogHeader(log_, args);
   sink_ = std::make_unique<LoggingSink>(log_, &messages::CurrentMessageSink());
   scope_ = std::make_unique<messages::ScopedMessageSink>(sink_.get());

@@ -35,8 +35,9 @@ class WizardSession {
   // makes them absolute first when the folder changes). `distribution` holds the setup configuration
   // file and Setup. Opens /LOG for appending, writes its header (WriteLogHeader of `args`, the
   // command line) and reads /LOADINF over the windows' defaults; while the session lives every
-  // message is logged and then shown by the sink current at its creation. Raises the log's
-  // RaiseSysError and LoadAnswers's errors.
+  // message is logged and then shown by the sink current at its creation. Raises, before anything
+  // is opened for writing, the refusal of a /LOG or /SAVEINF that is a file the run reads
+  // (OutputsOverInputs); then the log's RaiseSysError and LoadAnswers's errors.
   WizardSession(const SetupSwitches& switches, std::string distribution, const std::vector<std::string>& args = {});
   WizardSession(const WizardSession&) = delete;
   WizardSession& operator=(const WizardSession&) = delete;

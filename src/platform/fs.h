@@ -26,6 +26,18 @@ inline constexpr uint32_t kReparsePoint = 0x400;
 enum class FileKind : uint8_t { kMissing, kRegular, kFolder, kSpecial };
 FileKind KindOf(const std::string& path);
 
+// What tells a file from every other one on the system, whatever name reaches it (a hard link,
+// another drive letter onto its folder, other letter case): the device and inode on POSIX, the
+// volume serial number and file index (GetFileInformationByHandle) on Windows.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// The identity of what `path` names, links followed, without reading or waiting on it (a FIFO
+// too); nullopt when nothing is there or it cannot be reached (LastError set).
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
 bool FileExists(const std::string& path);    // an existing file (not a folder)
 bool FolderExists(const std::string& path);  // an existing folder
 std::optional<uint32_t> Attributes(const std::string& path);  // nullopt: missing (LastError set)

@@ -215,6 +215,20 @@ TEST_F(FsTest, CaseBlindLookup) {
   EXPECT_EQ(Names(P("exe"), "n*"), std::vector<std::string>{"NewOne"});
 }
 
+// One file by every name that reaches it (a hard link, other letter case); another file with the
+// same bytes is another file; nothing has no identity.
+TEST_F(FsTest, IdentityTellsFilesApartWhateverNameReachesThem) {
+  Put("a.txt", "same");
+  Put("b.txt", "same");
+  std::filesystem::create_hard_link(drive_.NativePath("a.txt"), drive_.NativePath("link.txt"));
+  const std::optional<FileIdentity> a = IdentityOf(P("a.txt"));
+  ASSERT_TRUE(a);
+  EXPECT_EQ(IdentityOf(P("link.txt")), a);
+  EXPECT_EQ(IdentityOf(P("A.TXT")), a);
+  EXPECT_NE(IdentityOf(P("b.txt")), a);
+  EXPECT_FALSE(IdentityOf(P("missing.txt")));
+}
+
 TEST_F(FsTest, FileTimes) {
   // The last write is set to a known local moment, so the packed DOS time is compared with what the
   // file holds, not with a clock read around a write that a loaded machine may delay.

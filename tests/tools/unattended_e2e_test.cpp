@@ -651,6 +651,74 @@ TEST_F(UnattendedE2eTest, CommandLinePlacesAreCheckedFirstAndTakenFromTheStartFo
   EXPECT_NE(ReadNativeFile(dist + "/run.ini").find("tlx5_320"), std::string::npos);
 }
 
+// A /LOG or /SAVEINF that is a file the run reads, reached by another name (a hard link, another
+// drive letter onto the distribution, other letter case, a relative name): refused with exit code 1
+// before anything is written, naming both files; the file keeps its bytes, nothing is installed.
+TEST_F(UnattendedE2eTest, ALogOrAnswersOverAFileTheRunReadsAreRefused) {
+  const std::string setup = dist_drive_.NativePath("dist/Setup");
+  fs::create_hard_link(setup + "/kssum", dist_drive_.NativePath("kssum-link"));
+  fs::create_hard_link(setup + "/TlxStp5_320.002", dist_drive_.NativePath("volume-link"));
+  WriteNativeFile(target_.NativePath("a.ini"), "[Setup]\nVariant=0\n");
+  fs::create_hard_link(target_.NativePath("a.ini"), target_.NativePath("a-link.ini"));
+  struct Restore {
+    platform::PlatformConfig saved = platform::CurrentConfig();
+    ~Restore() { platform::Configure(saved); }
+  } restore;
+  platform::PlatformConfig config = platform::CurrentConfig();
+  platform::DriveConfig x;
+  x.letter = 'x';
+  x.folder = dist_drive_.NativePath("dist");
+  config.drives.push_back(x);
+  ASSERT_TRUE(platform::Configure(config));
+  const struct {
+    const char* name;
+    std::vector<std::string> switches;
+    std::string input;  // the input the message names
+    const char* what;
+  } cases[] = {
+      {"the log a hard link to kssum", {"/LOG=d:\\kssum-link"}, "Setup\\kssum", "таблица контрольных сумм томов"},
+      {"the log kssum in capitals", {"/LOG=D:\\DIST\\SETUP\\KSSUM"}, "Setup\\kssum", "таблица контрольных сумм томов"},
+      {"the log kssum by a relative name", {"/LOG=Setup\\kssum"}, "Setup\\kssum", "таблица контрольных сумм томов"},
+      {"the log kssum by another drive", {"/LOG=x:\\Setup\\kssum"}, "Setup\\kssum", "таблица контрольных сумм томов"},
+      {"the log of /VERIFY kssum", {"/VERIFY", "/LOG=x:\\Setup\\kssum"}, "Setup\\kssum", "таблица контрольных сумм томов"},
+      {"the log a volume", {"/LOG=d:\\volume-link"}, "TlxStp5_320.002", "том дистрибутива"},
+      {"the log SHA256SUMS", {"/LOG=x:\\setup\\sha256sums"}, "SHA256SUMS", "перечень SHA-256 дистрибутива"},
+      {"the log the setup configuration", {"/LOG=x:\\tlxsetup_5_320.CFG"}, "TlxSetup_5_320.cfg",
+       "файл конфигурации установки"},
+      {"the log the answer file", {"/LOADINF=c:\\a.ini", "/LOG=C:\\A.INI"}, "c:\\a.ini", "файл ответов /LOADINF"},
+      {"the answers saved over those read", {"/LOADINF=c:\\a.ini", "/SAVEINF=c:\\a-link.ini"}, "c:\\a.ini",
+       "файл ответов /LOADINF"},
+      {"the answers saved over kssum", {"/SAVEINF=d:\\kssum-link"}, "Setup\\kssum", "таблица контрольных сумм томов"},
+      {"a bad switch besides", {"/NOSUCH", "/LOG=d:\\kssum-link"}, "Setup\\kssum", "таблица контрольных сумм томов"},
+  };
+  const std::map<std::string, std::string> dist_before = test::TreeFiles(dist_drive_.native());
+  const std::string answers = ReadNativeFile(target_.NativePath("a.ini"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"/VERYSILENT", "/DIR=c:\\tlx5_320"};
+    args.insert(args.end(), c.switches.begin(), c.switches.end());
+    EXPECT_EQ(Run(args), 1) << err;
+    EXPECT_NE(err.find(" - это тот же файл, что и "), std::string::npos) << err;
+    EXPECT_NE(err.find(c.input + " (" + c.what + ")"), std::string::npos) << err;
+    const std::string output = c.switches.back().substr(c.switches.back().find('=') + 1);
+    EXPECT_NE(err.find(output + " - это тот же файл"), std::string::npos) << err;
+    EXPECT_TRUE(test::TreeFiles(dist_drive_.native()) == dist_before);
+    EXPECT_EQ(ReadNativeFile(target_.NativePath("a.ini")), answers);
+    EXPECT_FALSE(fs::exists(Installed("")));
+  }
+
+  // The setup program itself: tlxsetup's log onto its own file, named natively.
+  const std::string err_file = dist_drive_.NativePath("err.txt");
+  const auto program_size = fs::file_size(TLXSETUP_EXE);
+  EXPECT_EQ(RunTlxsetup(dist_drive_.NativePath("dist"),
+                        {"--drive", "c=" + target_.native(), "/VERYSILENT", "/DIR=c:\\tlx5_320", std::string("/LOG=") + TLXSETUP_EXE},
+                        target_.NativePath("registry.ini"), err_file),
+            1);
+  EXPECT_NE(ReadNativeFile(err_file).find("(программа установки)"), std::string::npos) << ReadNativeFile(err_file);
+  EXPECT_EQ(fs::file_size(TLXSETUP_EXE), program_size);
+  EXPECT_FALSE(fs::exists(Installed("")));
+}
+
 // The drive form tlxsetup gives a native path outside the drives it was given: the root mapped as z:.
 std::string RootDriveForm(const std::string& native) {
   std::string form = "z:";

@@ -174,6 +174,26 @@ TEST_F(WizardSessionTest, ALogOrAnswerFileThatCannotBeOpenedStopsTheStart) {
   }
 }
 
+// The wizard's log or answers onto a file the run reads (kssum, the answer file it loads) end the
+// start with the refusal naming both files, before anything is opened for writing.
+TEST_F(WizardSessionTest, ALogOrAnswersOverAnInputStopsTheStartWithNothingWritten) {
+  WriteNativeFile(target_.NativePath("a.ini"), "[Setup]\r\nVariant=0\r\n");
+  const std::string kssum = ReadNativeFile(dist_drive_.NativePath("dist/Setup/kssum"));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/LOG=" + Dist() + "\\SETUP\\KSSUM"},
+        std::vector<std::string>{"/LOADINF=c:\\a.ini", "/SAVEINF=C:\\A.ini"}}) {
+    SCOPED_TRACE(args[0]);
+    try {
+      WizardSession session(Parse(args), Dist());
+      ADD_FAILURE() << "the session started";
+    } catch (const messages::ZError& e) {
+      EXPECT_NE(e.Params().find(" - это тот же файл, что и "), std::string::npos) << e.Params();
+    }
+  }
+  EXPECT_EQ(ReadNativeFile(dist_drive_.NativePath("dist/Setup/kssum")), kssum);
+  EXPECT_EQ(ReadNativeFile(target_.NativePath("a.ini")), "[Setup]\r\nVariant=0\r\n");
+}
+
 // /ALLUSERS in the wizard: without administrator rights the session ends before the licence
 // agreement with only the log written; with them the wizard installs for every user (the machine's
 // key, the all-users desktop) and /SAVEINF keeps the choice, which /LOADINF gives back.

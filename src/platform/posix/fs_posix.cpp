@@ -415,6 +415,20 @@ std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, co
   return entries;
 }
 
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  const std::optional<std::string> native = posix::MapPath(path);
+  if (!native) return std::nullopt;
+  struct stat st;
+  if (stat(native->c_str(), &st) != 0) {
+    FailErrno(errno, *native);
+    return std::nullopt;
+  }
+  FileIdentity identity;
+  identity.volume = static_cast<uint64_t>(st.st_dev);
+  identity.index = static_cast<uint64_t>(st.st_ino);
+  return identity;
+}
+
 std::optional<uint32_t> FileDosTime(const std::string& path) {
   const auto native = posix::MapPath(path);
   if (!native) return std::nullopt;

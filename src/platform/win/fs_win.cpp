@@ -95,6 +95,26 @@ FileKind KindOf(const std::string& path) {
   return described && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::kFolder : FileKind::kRegular;
 }
 
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  std::optional<std::wstring> wide = win::Wide(path);
+  if (!wide) return std::nullopt;
+  // Opened for no access at all: nothing is read, nothing waits, no other opener is kept out.
+  HANDLE handle = ::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool described = ::GetFileInformationByHandle(handle, &info) != FALSE;
+  {
+    win::KeepLastError keep;
+    ::CloseHandle(handle);
+  }
+  if (!described) return std::nullopt;
+  FileIdentity identity;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return identity;
+}
+
 bool FileExists(const std::string& path) {
   std::optional<uint32_t> a = Attributes(path);
   return a && !(*a & attr::kDirectory);
