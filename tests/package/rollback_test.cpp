@@ -223,26 +223,37 @@ TEST_F(RollbackTest, RegistryEntryIsPutBackAsItWas) {
   config.registry_file = Native("registry.ini");
   platform::Configure(config);
   const std::string key = "Software\\TlxSetupTests\\RollbackEntry";
-  platform::DeleteUserRegistryKey(key);
-
-  {  // A new key goes.
-    WorkItemList list;
-    list.DoAndKeep(std::make_unique<RegistryKeyItem>(key, platform::RegistryValues{platform::RegistryValue::Number("A", 1)}));
-    EXPECT_TRUE(platform::ReadUserRegistryKey(key));
-    RollbackReport report;
-    list.Rollback(report);
-    EXPECT_FALSE(platform::ReadUserRegistryKey(key));
+  // The user's key and the machine's of one name: undoing either leaves the other as it is.
+  const platform::RegistryValues other = {platform::RegistryValue::Text("InstallLocation", "c:\\other")};
+  for (const platform::Scope scope : {platform::Scope::kCurrentUser, platform::Scope::kAllUsers}) {
+    SCOPED_TRACE(platform::RegistryRootName(scope));
+    const platform::Scope other_scope =
+        scope == platform::Scope::kAllUsers ? platform::Scope::kCurrentUser : platform::Scope::kAllUsers;
+    platform::DeleteRegistryKey(scope, key);
+    ASSERT_TRUE(platform::WriteRegistryKey(other_scope, key, other));
+    {  // A new key goes.
+      WorkItemList list;
+      list.DoAndKeep(std::make_unique<RegistryKeyItem>(key, platform::RegistryValues{platform::RegistryValue::Number("A", 1)},
+                                                 scope));
+      EXPECT_TRUE(platform::ReadRegistryKey(scope, key));
+      RollbackReport report;
+      list.Rollback(report);
+      EXPECT_FALSE(platform::ReadRegistryKey(scope, key));
+    }
+    {  // A key that was there gets its old values back.
+      const platform::RegistryValues before = {platform::RegistryValue::Text("InstallLocation", "c:\\first")};
+      ASSERT_TRUE(platform::WriteRegistryKey(scope, key, before));
+      WorkItemList list;
+      list.DoAndKeep(std::make_unique<RegistryKeyItem>(
+          key, platform::RegistryValues{platform::RegistryValue::Text("InstallLocation", "c:\\second")}, scope));
+      RollbackReport report;
+      list.Rollback(report);
+      EXPECT_EQ(platform::ReadRegistryKey(scope, key), before);
+    }
+    EXPECT_EQ(platform::ReadRegistryKey(other_scope, key), other);
+    platform::DeleteRegistryKey(scope, key);
+    platform::DeleteRegistryKey(other_scope, key);
   }
-  {  // A key that was there gets its old values back.
-    const platform::RegistryValues before = {platform::RegistryValue::Text("InstallLocation", "c:\\first")};
-    ASSERT_TRUE(platform::WriteUserRegistryKey(key, before));
-    WorkItemList list;
-    list.DoAndKeep(std::make_unique<RegistryKeyItem>(key, platform::RegistryValues{platform::RegistryValue::Text("InstallLocation", "c:\\second")}));
-    RollbackReport report;
-    list.Rollback(report);
-    EXPECT_EQ(platform::ReadUserRegistryKey(key), before);
-  }
-  platform::DeleteUserRegistryKey(key);
   platform::Configure(saved);
 }
 
