@@ -4,7 +4,8 @@
 # not support (warning 1602, the licence stays until it is declined); no setup configuration file
 # (error 605 over the main window, on a 120 ppi screen, so the message window is created scaled to
 # 125 %); a setup configuration file that another program holds open, so it cannot be read (an error
-# naming the file and the system's reason in words). The exit codes: 6 declined, 1 for the others.
+# naming the file and the system's reason in words); a /LOG that is the distribution's kssum by
+# another name (both files named). The exit codes: 6 declined, 1 for the others.
 set -uo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 source "$(dirname "$0")/setup_lib.sh"
@@ -104,4 +105,16 @@ grep -qF "[Win=" <<<"$text" && e2e_fail "the window shows the system's raw code:
 e2e_driver close --title TlxSetup5_320 --class "#32770" || e2e_fail "cannot close the error"
 ends "held setup configuration" 1
 nothing_written "held setup configuration"
+
+# A log that is the distribution's kssum by another name (a hard link beside the distribution):
+# refused with exit code 1 before the log is opened, both files named on standard error; kssum keeps
+# its bytes.
+ln "$SETUP_DIST/Setup/kssum" "$drive_c/kssum-link" || e2e_fail "cannot link kssum"
+e2e_start log_over_kssum setup.exe /VERYSILENT '/LOG=C:\kssum-link'
+e2e_wait_exit "$log_over_kssum_pid" 60
+[ "$e2e_status" = 1 ] || e2e_fail "a log over kssum ended with $e2e_status, expected 1: $(cat "$E2E_DIR/logs/log_over_kssum.log")"
+grep -qiF 'C:\kssum-link - это тот же файл, что и C:\dist\Setup\kssum (таблица контрольных сумм томов)' \
+  "$E2E_DIR/logs/log_over_kssum.log" || e2e_fail "the refusal does not name both files: $(cat "$E2E_DIR/logs/log_over_kssum.log")"
+rm -f "$drive_c/kssum-link"
+nothing_written "log over kssum"
 e2e_log "passed"

@@ -2,7 +2,8 @@
 # setup.exe /VERYSILENT under Wine: the sample distribution installed into C:\tlx5_320 with no window,
 # exit code 0, the tree against the payload, Cfg.tlx with the settings window's defaults, the desktop
 # shortcut and the log; the same started from another folder; then the exit codes of a run into an existing folder (8, nothing written)
-# and of a run from a distribution with a damaged volume (4).
+# and of a run from a distribution with a damaged volume (4), and of one onto a removable drive without
+# its medium (2, the folder step's 602).
 set -uo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 source "$(dirname "$0")/setup_lib.sh"
@@ -62,6 +63,19 @@ setup_silent damaged "$drive_c/dist-bad" /VERYSILENT '/DIR=c:\tlx_bad' '/LOG=C:\
 grep -q "error: .*TlxStp5_320.002" "$drive_c/damaged.log" ||
   e2e_fail "the log does not name the damaged volume: $(cat "$drive_c/damaged.log")"
 [ ! -e "$drive_c/tlx_bad/Cfg/Cfg.tlx" ] || e2e_fail "files were installed from a damaged distribution"
+
+# A removable drive without its medium: R: a floppy drive (Wine's type for removable drives) whose
+# link points nowhere. The folder step asks whether the drive is ready: 602 and exit code 2, nothing
+# written.
+ln -s "$E2E_DIR/no-medium" "$WINEPREFIX/dosdevices/r:" || e2e_fail "cannot map drive R:"
+wine reg add 'HKLM\Software\Wine\Drives' /v 'r:' /d floppy /f >/dev/null 2>&1 || e2e_fail "cannot make R: removable"
+setup_silent no_medium "$SETUP_DIST" /VERYSILENT '/DIR=r:\tlx5_320' '/LOG=C:\no-medium.log'
+[ "$e2e_status" = 2 ] || e2e_fail "a run onto a drive without its medium ended with $e2e_status, expected 2: $(cat "$drive_c/no-medium.log")"
+grep -q "error: exit code 2: Неверно задана основная директория программного комплекса" "$drive_c/no-medium.log" ||
+  e2e_fail "the log does not give error 602: $(cat "$drive_c/no-medium.log")"
+grep -q " file: " "$drive_c/no-medium.log" && e2e_fail "a file was written for a drive without its medium"
+[ ! -e "$E2E_DIR/no-medium" ] || e2e_fail "the drive without its medium got a folder"
+
 links=$(find "$(setup_desktop)" -iname '*.lnk' | wc -l)
 [ "$links" = 1 ] || e2e_fail "the failed runs changed the desktop: $links shortcuts"
 e2e_log "passed"
