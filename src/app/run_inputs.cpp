@@ -1,6 +1,8 @@
 #include "app/run_inputs.h"
 
+#include "app/uninstaller.h"
 #include "package/install/setup_config.h"
+#include "package/undo/install_record.h"
 #include "package/volumes/sha256_sums.h"
 #include "package/volumes/volume_set.h"
 #include "platform/fs.h"
@@ -53,8 +55,15 @@ std::optional<std::string> OutputOverInput(std::string_view switch_name, const s
 std::optional<std::string> OutputsOverInputs(const std::optional<std::string>& log, const SetupSwitches* switches,
                                              const std::string& distribution) {
   const bool uninstall = switches != nullptr && switches->uninstall;
-  const std::vector<RunInput> inputs =
+  std::vector<RunInput> inputs =
       RunInputs(uninstall ? std::string() : distribution, switches != nullptr ? switches->load_inf : std::nullopt);
+  if (uninstall) {
+    // The record the removal reads and checks line by line: a log appended to it would leave an
+    // installation that no uninstaller accepts any more.
+    const std::string dir = InstallationToRemove(*switches).dir;
+    const std::string record = Joined(dir, package::kInstallRecordName);
+    if (!dir.empty() && platform::IdentityOf(record)) inputs.push_back({record, "запись установки для удаления"});
+  }
   if (log) {
     if (std::optional<std::string> refusal = OutputOverInput("/LOG", *log, inputs)) return refusal;
   }

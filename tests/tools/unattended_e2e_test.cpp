@@ -338,6 +338,21 @@ TEST_F(UnattendedE2eTest, RegistersTheSuiteAndItsUninstallerRemovesItButNotTheUs
   }
   EXPECT_EQ(listed, files);
 
+  // A log onto the record the removal reads, by another letter case, found through the registry entry
+  // or /DIR: refused with 1 before the log is opened, the record's bytes and the installation kept.
+  const std::string record = ReadNativeFile(Installed("Uninstall.lst"));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/UNINSTALL", "/VERYSILENT", "/LOG=C:\\TLX5_320\\UNINSTALL.LST"},
+        std::vector<std::string>{"/UNINSTALL", "/VERYSILENT", "/DIR=c:\\tlx5_320", "/LOG=c:\\tlx5_320\\Uninstall.lst"}}) {
+    SCOPED_TRACE(args.back());
+    EXPECT_EQ(Run(args), 1) << err;
+    EXPECT_NE(err.find(" - это тот же файл, что и c:\\tlx5_320\\Uninstall.lst (запись установки для удаления)"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(ReadNativeFile(Installed("Uninstall.lst")), record);
+    EXPECT_TRUE(Entry());
+  }
+
   // The user's estimate in a working folder; the uninstaller runs with its quiet command line.
   WriteNativeFile(Installed("Rus/Rab/смета.est"), "the user's estimate");
   ASSERT_EQ(Run({"/UNINSTALL", "/VERYSILENT", "/LOG=c:\\uninstall.log"}), 0) << err;
