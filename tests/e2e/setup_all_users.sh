@@ -4,7 +4,8 @@
 # is written and says why; as an administrator it installs C:\tlx5_all with its entry below
 # HKEY_LOCAL_MACHINE (read with `wine reg query`, nothing below HKEY_CURRENT_USER) and its shortcut
 # on the all-users desktop (C:\users\Public\Desktop), and the entry's QuietUninstallString removes it
-# all again.
+# all again. The wizard started with /ALLUSERS (an administrator clicking through it) installs for
+# every user in the same way.
 set -uo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 source "$(dirname "$0")/setup_lib.sh"
@@ -69,4 +70,27 @@ for _ in $(seq 100); do [ -e "$drive_c/tlx5_all" ] || break; sleep 0.1; done
 [ ! -e "$drive_c/tlx5_all" ] || e2e_fail "the installation folder stays: $(cd "$drive_c/tlx5_all" && find .)"
 [ -z "$(find "$public_desktop" -iname '*.lnk')" ] || e2e_fail "the all-users shortcut stays"
 if wine reg query "$machine_key" /reg:64 >/dev/null 2>&1; then e2e_fail "the entry below HKEY_LOCAL_MACHINE stays"; fi
+e2e_log "removed with the quiet command line"
+
+# The wizard with /ALLUSERS: the same windows, the installation the machine's.
+e2e_start wizard setup.exe /ALLUSERS '/DIR=c:\tlx5_wizard' '/LOG=C:\wizard.log'
+setup_click TlxSetup5_320 "Я принимаю условия лицензионного договора"
+setup_click TInsMain "Дальше"
+setup_click TInsVar "Дальше"
+setup_click TInsDir "Дальше"
+setup_click TNstr "Применить"
+setup_shot TOKEY all-users-finish
+setup_click TOKEY "Выход"
+e2e_wait_exit "$wizard_pid" 60
+cp "$drive_c/wizard.log" "$E2E_ARTIFACTS/wizard.log" 2>/dev/null
+[ "$e2e_status" = 0 ] || e2e_fail "the wizard with /ALLUSERS ended with $e2e_status (log: $(cat "$drive_c/wizard.log" 2>/dev/null))"
+[ -f "$drive_c/tlx5_wizard/Uninstall.exe" ] || e2e_fail "the wizard installed no uninstaller"
+grep -qF 'registering the uninstaller c:\tlx5_wizard\Uninstall.exe for every user of the machine' "$drive_c/wizard.log" ||
+  e2e_fail "the wizard's log does not say the installation is the machine's"
+grep -q '^Scope=machine' "$drive_c/tlx5_wizard/Uninstall.lst" || e2e_fail "the wizard's record does not say it is the machine's"
+[ -n "$(find "$public_desktop" -iname '*.lnk')" ] || e2e_fail "the wizard placed no shortcut on the all-users desktop"
+[ -z "$(find "$(setup_desktop)" -iname '*.lnk')" ] || e2e_fail "the wizard placed a shortcut on the user's own desktop"
+if wine reg query "$user_key" >/dev/null 2>&1; then e2e_fail "the wizard wrote an entry below HKEY_CURRENT_USER"; fi
+wine reg query "$machine_key" /reg:64 2>/dev/null | tr -d '\r' | grep -q 'InstallLocation *REG_SZ *c:\\tlx5_wizard$' ||
+  e2e_fail "the wizard wrote no entry below HKEY_LOCAL_MACHINE naming c:\\tlx5_wizard"
 e2e_log "passed"
