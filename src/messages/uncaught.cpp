@@ -22,6 +22,24 @@ std::string UncaughtText(std::exception_ptr error) {
   }
 }
 
+std::string OneLineText(std::exception_ptr error) {
+  std::string text;
+  try {
+    std::rethrow_exception(error);
+  } catch (const ZError& e) {
+    text = MsgText(e.Params(), e.Number());
+  } catch (const std::exception& e) {
+    text = e.what();
+  } catch (...) {
+    text = "неизвестная ошибка";
+  }
+  if (!text.empty() && text.front() == '~') text.erase(0, 1);
+  for (char& c : text) {
+    if (c == '#' || c == '\n' || c == '\r') c = ' ';
+  }
+  return text;
+}
+
 std::string ReaderText(std::string_view text, bool breaks_at_hash) {
   std::string shown;
   shown.reserve(text.size());

@@ -3,7 +3,7 @@
 #include <exception>
 #include <random>
 
-#include "messages/msg_text.h"
+#include "messages/uncaught.h"
 #include "messages/zerror.h"
 #include "package/target/folder_tables.h"
 #include "package/install/install_package.h"
@@ -19,25 +19,6 @@ namespace tlx::package {
 namespace {
 
 constexpr char kWorkFolderPrefix[] = "\\TlxVerify-";
-
-// The text of whatever a step of the check raised, on one line.
-std::string ErrorText(std::exception_ptr error) {
-  std::string text;
-  try {
-    std::rethrow_exception(error);
-  } catch (const messages::ZError& e) {
-    text = messages::MsgText(e.Params(), e.Number());
-  } catch (const std::exception& e) {
-    text = e.what();
-  } catch (...) {
-    text = "неизвестная ошибка";
-  }
-  if (!text.empty() && text.front() == '~') text.erase(0, 1);
-  for (char& c : text) {
-    if (c == '#' || c == '\n' || c == '\r') c = ' ';
-  }
-  return text;
-}
 
 // The volume an error line of the volume set names: "Файл <name> - ...".
 std::string VolumeOfLine(const std::string& line) {
@@ -92,7 +73,7 @@ class Checker {
     try {
       volumes.emplace(progress_, start_dir_);
     } catch (...) {
-      Report("Setup", ErrorText(std::current_exception()));
+      Report("Setup", messages::OneLineText(std::current_exception()));
       return;
     }
     for (int group = 0; group < kVolumeGroups; ++group) out_.volumes += static_cast<uint32_t>(volumes->Range(group).count());
@@ -101,7 +82,7 @@ class Checker {
     try {
       work.emplace(work_folder_);
     } catch (...) {
-      Report(work_folder_, ErrorText(std::current_exception()));
+      Report(work_folder_, messages::OneLineText(std::current_exception()));
       return;
     }
     volumes->ResetVolumeProgress();
@@ -116,17 +97,17 @@ class Checker {
           const GroupBuffer group_buffer{buffer, [](const VolumeToCheck& volume) { return volume.name; }};
           volume_failed = DecodeGroup(*volumes, group, group_buffer, threads_, ProblemPolicy::kCollectAll,
                                       [&](const VolumeToCheck& volume, std::exception_ptr error) {
-                                        Report(volume.name, ErrorText(error));
+                                        Report(volume.name, messages::OneLineText(error));
                                       }) != 0;
         } catch (...) {
           // A volume that is there but cannot be read ends the install step: the check ends there
           // too.
-          Report(where, ErrorText(std::current_exception()));
+          Report(where, messages::OneLineText(std::current_exception()));
           stop = true;
         }
         buffer.Close();
       } catch (...) {
-        Report(where, ErrorText(std::current_exception()));
+        Report(where, messages::OneLineText(std::current_exception()));
         stop = true;
       }
       const std::vector<std::string>& lines = volumes->ErrorLines();
@@ -166,7 +147,7 @@ class Checker {
         Report(where, std::move(problem));
       }
     } catch (...) {
-      Report(where, ErrorText(std::current_exception()));
+      Report(where, messages::OneLineText(std::current_exception()));
     }
   }
 
@@ -223,7 +204,7 @@ MediumReport CheckMedium(const std::string& start_dir, const std::string& work_f
   try {
     Checker(start_dir, work_folder, progress, threads, report).Run();
   } catch (...) {
-    report.problems.push_back({"Setup", ErrorText(std::current_exception())});
+    report.problems.push_back({"Setup", messages::OneLineText(std::current_exception())});
   }
   return report;
 }

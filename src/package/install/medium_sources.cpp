@@ -3,7 +3,7 @@
 #include <array>
 #include <exception>
 
-#include "messages/msg_text.h"
+#include "messages/uncaught.h"
 #include "messages/zerror.h"
 #include "package/buffer/buffer_extract.h"
 #include "package/install/reference_sources.h"
@@ -18,24 +18,6 @@
 
 namespace tlx::package {
 namespace {
-
-std::string OneLine(std::exception_ptr error) {
-  std::string text;
-  try {
-    std::rethrow_exception(error);
-  } catch (const messages::ZError& e) {
-    text = messages::MsgText(e.Params(), e.Number());
-  } catch (const std::exception& e) {
-    text = e.what();
-  } catch (...) {
-    text = "неизвестная ошибка";
-  }
-  if (!text.empty() && text.front() == '~') text.erase(0, 1);
-  for (char& c : text) {
-    if (c == '#' || c == '\n' || c == '\r') c = ' ';
-  }
-  return text;
-}
 
 // `text` with every spelling of the folder `dir` taken out, so that a path below it reads as the
 // installed path ("\Ukr\UserNsi\userukr.nsi").
@@ -95,7 +77,7 @@ std::string ExtractedSourceProblem(store::WFile& buffer, int group, int variant,
     const std::string problem = ReferenceSourceProblem(source.use, path, work_folder);
     return problem.empty() ? std::string() : label + ": " + WithoutFolder(problem, tree.path());
   } catch (...) {
-    return label + ": " + WithoutFolder(OneLine(std::current_exception()), tree.path());
+    return label + ": " + WithoutFolder(messages::OneLineText(std::current_exception()), tree.path());
   }
 }
 
@@ -128,7 +110,7 @@ std::vector<MediumSourceProblem> CheckDistributionFolder(const std::string& star
         problems.push_back({entry.name, "Файл " + entry.name + " - Ошибки при чтении (SHA-256 не совпадает)"});
       }
     } catch (...) {
-      problems.push_back({entry.name, OneLine(std::current_exception())});
+      problems.push_back({entry.name, messages::OneLineText(std::current_exception())});
     }
   }
   return problems;

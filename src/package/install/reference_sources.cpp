@@ -4,8 +4,7 @@
 #include <exception>
 
 #include "config/config_record.h"
-#include "messages/msg_text.h"
-#include "messages/zerror.h"
+#include "messages/uncaught.h"
 #include "package/target/folder_tables.h"
 #include "platform/fs.h"
 #include "store/config_file.h"
@@ -14,25 +13,6 @@
 
 namespace tlx::package {
 namespace {
-
-// The text of what a check raised, on one line.
-std::string ProblemText(std::exception_ptr error) {
-  std::string text;
-  try {
-    std::rethrow_exception(error);
-  } catch (const messages::ZError& e) {
-    text = messages::MsgText(e.Params(), e.Number());
-  } catch (const std::exception& e) {
-    text = e.what();
-  } catch (...) {
-    text = "неизвестная ошибка";
-  }
-  if (!text.empty() && text.front() == '~') text.erase(0, 1);
-  for (char& c : text) {
-    if (c == '#' || c == '\n' || c == '\r') c = ' ';
-  }
-  return text;
-}
 
 // Keeps the process-wide configuration record across a reading of the suite's configuration.
 class KeepConfigRecord {
@@ -93,7 +73,7 @@ std::string UserFileProblem(const std::string& path) {
     store::NsiChecksum(path);
     return {};
   } catch (...) {
-    return ProblemText(std::current_exception());
+    return messages::OneLineText(std::current_exception());
   }
 }
 
@@ -125,7 +105,7 @@ std::string SuiteConfigProblem(const std::string& path, const std::string& work_
     }
     return {};
   } catch (...) {
-    return ProblemText(std::current_exception());
+    return messages::OneLineText(std::current_exception());
   }
 }
 

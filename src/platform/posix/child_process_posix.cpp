@@ -36,6 +36,30 @@ class Fd {
   int fd_;
 };
 
+// Starts `args` with `actions` and no signal blocked, whatever this process blocks (OnInterrupt);
+// `search_path` looks the program up as a shell would. Its process id, or nullopt with the error set.
+std::optional<pid_t> Spawn(const std::vector<std::string>& args, const posix_spawn_file_actions_t& actions,
+                           bool search_path) {
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = 0;
+  const int spawned = search_path ? ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ)
+                                  : ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  if (spawned != 0) {
+    posix::SetErrnoError(spawned);
+    return std::nullopt;
+  }
+  return pid;
+}
+
 }  // namespace
 
 std::optional<ProgramResult> RunProgram(const std::vector<std::string>& args) {
@@ -55,24 +79,10 @@ std::optional<ProgramResult> RunProgram(const std::vector<std::string>& args) {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, write_end.get(), 1);
   posix_spawn_file_actions_adddup2(&actions, write_end.get(), 2);
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  // The program starts with no signal blocked, whatever this process blocks (OnInterrupt).
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
+  const std::optional<pid_t> started = Spawn(args, actions, true);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    posix::SetErrnoError(spawned);
-    return std::nullopt;
-  }
+  if (!started) return std::nullopt;
+  const pid_t pid = *started;
   write_end.Reset();
   ProgramResult result;
   char block[4096];
@@ -133,23 +143,10 @@ std::optional<int> RunAndAwaitReport(const std::vector<std::string>& args, const
   posix_spawn_file_actions_adddup2(&actions, write_end.get(), kChannelFd);  // dup2 leaves it open across exec
   std::vector<std::string> full = args;
   full.push_back(token_prefix + std::to_string(kChannelFd) + ":" + std::to_string(::getpid()));
-  std::vector<char*> argv;
-  for (const std::string& arg : full) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
+  const std::optional<pid_t> started = Spawn(full, actions, false);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    posix::SetErrnoError(spawned);
-    return std::nullopt;
-  }
+  if (!started) return std::nullopt;
+  const pid_t pid = *started;
   write_end.Reset();
   int32_t code = 0;
   size_t got = 0;
