@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "messages/zerror.h"
 #include "package/desktop_scope.h"
 #include "package/undo/install_record.h"
 #include "package/undo/remove_tree.h"
@@ -17,6 +18,7 @@
 #include "platform/file.h"
 #include "platform/fs.h"
 #include "platform/registry.h"
+#include "platform/sha256.h"
 #include "platform/shell.h"
 #include "support/files.h"
 #include "support/temp_drive.h"
@@ -307,6 +309,43 @@ TEST_F(UninstallTest, AnEntryMustNameTheRecordItFinds) {
 
 // The rule itself: inside the folder, either separator, no link at any part, names the
 // installation could make.
+// The record's sizes and digests are the files' own whatever the number of threads measuring them
+// (sizes past the 1 MiB block too), and a file that cannot be read is named: the first in the
+// record's order, on one thread or several.
+TEST_F(UninstallTest, MeasuresEveryFileAlikeOnOneThreadOrSeveral) {
+  InstallRecord record;
+  record.install_dir = dir_;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "Rus\\Rab\\f" + std::to_string(i) + ".dat";
+    const std::string bytes(static_cast<size_t>(i) * 37'000, static_cast<char>('a' + i % 26));
+    WriteNativeFile(Native(name), bytes);
+    record.FileWritten(dir_ + "\\" + name);
+    const auto digest = platform::Sha256Of(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    expected.push_back(std::to_string(bytes.size()) + " " + platform::DigestHex(*digest));
+  }
+  for (const unsigned threads : {1u, 3u}) {
+    SCOPED_TRACE(threads);
+    InstallRecord measured = record;
+    MeasureInstalledFiles(measured, threads);
+    std::vector<std::string> got;
+    for (const InstalledFile& file : measured.files) got.push_back(std::to_string(file.size) + " " + file.sha256);
+    EXPECT_EQ(got, expected);
+  }
+  fs::remove(FsPath(Native("Rus\\Rab\\f30.dat")));
+  fs::remove(FsPath(Native("Rus\\Rab\\f7.dat")));
+  for (const unsigned threads : {1u, 3u}) {
+    SCOPED_TRACE(threads);
+    InstallRecord measured = record;
+    try {
+      MeasureInstalledFiles(measured, threads);
+      ADD_FAILURE() << "a missing file measured";
+    } catch (const messages::ZError& e) {
+      EXPECT_NE(e.Params().find("f7.dat"), std::string::npos) << e.Params();
+    }
+  }
+}
+
 TEST_F(UninstallTest, TheRuleAllowsOnlyPlainPathsInsideTheFolder) {
   const bool links = MakeLink(drive_.NativePath("outside"), Native("Doc/lnk"), true);
   const struct {

@@ -1,12 +1,16 @@
 #include "package/undo/install_record.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <span>
+#include <system_error>
+#include <thread>
 
 #include "messages/zerror.h"
 #include "package/buffer/manifest_line.h"
 #include "package/undo/suite_identity.h"
+#include "package/volumes/volume_pipeline.h"
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/fs.h"
@@ -297,27 +301,80 @@ std::optional<InstallRecord> ParseInstallRecord(std::string_view text, std::stri
   return ParseBody(body, error);
 }
 
-void MeasureInstalledFiles(InstallRecord& record) {
-  std::vector<uint8_t> block(kHashBlock);
-  for (InstalledFile& file : record.files) {
-    const std::string path = record.install_dir + "\\" + file.path;
-    platform::OpenOptions options;
-    options.sequential_scan = true;
-    platform::File opened = platform::File::Open(path, options);
-    platform::Sha256 hash;
-    if (!opened.valid() || !hash.valid()) messages::RaiseSysError(path);
-    uint64_t size = 0;
-    for (;;) {
-      uint32_t done = 0;
-      if (!opened.Read(block.data(), kHashBlock, &done)) messages::RaiseSysError(path);
-      if (done == 0) break;
-      hash.Update({block.data(), done});
-      size += done;
+namespace {
+
+// The size and SHA-256 of one installed file, read in blocks of `block`.
+void MeasureFile(const std::string& install_dir, InstalledFile& file, std::vector<uint8_t>& block) {
+  const std::string path = install_dir + "\\" + file.path;
+  platform::OpenOptions options;
+  options.sequential_scan = true;
+  platform::File opened = platform::File::Open(path, options);
+  platform::Sha256 hash;
+  if (!opened.valid() || !hash.valid()) messages::RaiseSysError(path);
+  uint64_t size = 0;
+  for (;;) {
+    uint32_t done = 0;
+    if (!opened.Read(block.data(), kHashBlock, &done)) messages::RaiseSysError(path);
+    if (done == 0) break;
+    hash.Update({block.data(), done});
+    size += done;
+  }
+  const std::optional<platform::Sha256Digest> digest = hash.Finish();
+  if (!digest) messages::RaiseSysError(path);
+  file.size = size;
+  file.sha256 = platform::DigestHex(*digest);
+}
+
+}  // namespace
+
+void MeasureInstalledFiles(InstallRecord& record, unsigned threads) {
+  std::vector<InstalledFile>& files = record.files;
+  if (threads == 0) threads = DefaultDecodeThreads();
+  threads = static_cast<unsigned>(std::min<size_t>(threads, files.size()));
+  if (threads <= 1) {
+    std::vector<uint8_t> block(kHashBlock);
+    for (InstalledFile& file : files) MeasureFile(record.install_dir, file, block);
+    return;
+  }
+  // Each file is measured by one thread and written by it alone. Once a file fails, the files after
+  // it are passed over but those before it are still measured, so the failure reported is the first
+  // in the record's order, as on one thread.
+  std::atomic<size_t> next{0};
+  std::atomic<size_t> first_failed{files.size()};
+  std::vector<std::exception_ptr> errors(files.size());
+  const auto work = [&] {
+    std::vector<uint8_t> block(kHashBlock);
+    for (size_t i = next++; i < files.size(); i = next++) {
+      if (i > first_failed) continue;
+      try {
+        MeasureFile(record.install_dir, files[i], block);
+      } catch (...) {
+        errors[i] = std::current_exception();
+        size_t seen = first_failed;
+        while (i < seen && !first_failed.compare_exchange_weak(seen, i)) {
+        }
+      }
     }
-    const std::optional<platform::Sha256Digest> digest = hash.Finish();
-    if (!digest) messages::RaiseSysError(path);
-    file.size = size;
-    file.sha256 = platform::DigestHex(*digest);
+  };
+  {
+    std::vector<std::jthread> workers;
+    try {
+      for (unsigned t = 1; t < threads; ++t) {
+        workers.emplace_back([&work] {
+          try {
+            work();
+          } catch (...) {
+            // No memory for its block before it took a file: this thread's own work takes them all.
+          }
+        });
+      }
+    } catch (const std::system_error&) {
+      // No more threads to be had: the ones there (and this one) measure every file.
+    }
+    work();
+  }
+  for (const std::exception_ptr& error : errors) {
+    if (error) std::rethrow_exception(error);
   }
 }
 

@@ -90,8 +90,10 @@ std::string FormatInstallRecord(const InstallRecord& record);
 std::optional<InstallRecord> ParseInstallRecord(std::string_view text, std::string* error);
 
 // Fills in the size and SHA-256 of every file of `record` from the disk, as the installation leaves
-// them. Raises ZError 0 naming a file that cannot be read.
-void MeasureInstalledFiles(InstallRecord& record);
+// them, on `threads` threads (0: DefaultDecodeThreads, the machine's cores): the files are read
+// back once the installation is done, which nothing else overlaps. Raises ZError 0 naming the first
+// file in the record's order that cannot be read.
+void MeasureInstalledFiles(InstallRecord& record, unsigned threads = 0);
 
 // Writes the record as install_dir + "\Uninstall.lst" (a new file, then renamed into place).
 // Raises the file layer's ZError.
