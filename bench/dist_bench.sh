@@ -181,7 +181,7 @@ wine_install() { :; }
 if [ -n "$wine_setup" ]; then
   export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
   bash "$root/scripts/wine-prefix"
-  wineserver -p 600
+  wineserver -p 600 || true  # a server already running for the prefix answers 2; it serves as well
   wine_c=$WINEPREFIX/drive_c
   wine_install() {
     rm -rf "$wine_c/tlx"
