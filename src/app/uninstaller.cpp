@@ -169,6 +169,14 @@ UnattendedResult RunUninstall(const SetupSwitches& switches, messages::MessageSi
     refusal = "установка сделана для всех пользователей компьютера; удалить её может только администратор "
               "(запустите удаление от имени администратора)";
   }
+  // One user's installation is that user's to remove: another user (an administrator too) would
+  // leave its owner an entry to a folder that is gone.
+  if (refusal.empty() && reading.status == package::ERecordRead::err_Read &&
+      reading.record.scope == platform::Scope::kCurrentUser && !reading.record.owner.empty() &&
+      reading.record.owner != platform::UserId()) {
+    refusal = "установка сделана для другого пользователя (" + reading.record.owner +
+              "); удалить её может только он, своим удалением";
+  }
   if (!refusal.empty()) {
     messages::MsgError(dir + "|" + refusal, kMsgUninstallRefused);
     return finish(ESetupExit::ese_Refused, sink.last());

@@ -17,6 +17,7 @@
 #include "package/target/size_text.h"
 #include "platform/error.h"
 #include "platform/fs.h"
+#include "platform/process.h"
 #include "store/settings.h"
 #include "store/settings_file.h"
 
@@ -145,6 +146,7 @@ EWizardEnd RunWizard(TInsMain& main, WizardView& view, InstallActions& actions) 
   main.Record.version = package::kSuiteVersion;
   main.Record.install_dir = main.InstallDir;
   main.Record.scope = main.Presets.scope;
+  if (main.Record.scope == platform::Scope::kCurrentUser) main.Record.owner = platform::UserId();
   for (const std::string& folder : folder_created) {
     if (folder != main.InstallDir) main.Record.created_parents.push_back(folder);
   }

@@ -38,6 +38,7 @@ struct PlatformConfig {
   int server_r2 = 0;
   Size screen{1024, 768};
   bool administrator = true;                   // what IsAdministrator answers (process.h)
+  std::optional<std::string> user_id;          // what UserId answers (process.h); nullopt: the process's uid
 };
 
 // Parses one drive item; nullopt with `*error` set on bad syntax.
@@ -46,8 +47,8 @@ std::optional<DriveConfig> ParseDrive(const std::string& item, std::string* erro
 // Reads the configuration of a native command-line program from the environment: TLX_DRIVES (drive
 // items as above, separated by ';'), TLX_DESKTOP (the desktop folder, Windows-style),
 // TLX_DESKTOP_COMMON (the all-users desktop, Windows-style), TLX_WINDOWS (the Windows folder),
-// TLX_REGISTRY (the registry file, a native path) and TLX_ADMIN ("0": the user has no administrator
-// rights, "1": has them). Unset variables keep the current values. False with `*error` set on a bad
+// TLX_REGISTRY (the registry file, a native path), TLX_ADMIN ("0": the user has no administrator
+// rights, "1": has them) and TLX_USER (the user's identity UserId answers, as another user's would be). Unset variables keep the current values. False with `*error` set on a bad
 // item; true without change when none is set. On Windows the system answers: any of them set
 // gives false.
 bool ConfigureFromEnvironment(std::string* error);

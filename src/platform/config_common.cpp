@@ -113,7 +113,8 @@ bool ConfigureFromEnvironment(std::string* error) {
   const char* registry = std::getenv("TLX_REGISTRY");
   const char* common_desktop = std::getenv("TLX_DESKTOP_COMMON");
   const char* administrator = std::getenv("TLX_ADMIN");
-  if (!drives && !desktop && !windows && !registry && !common_desktop && !administrator) return true;
+  const char* user = std::getenv("TLX_USER");
+  if (!drives && !desktop && !windows && !registry && !common_desktop && !administrator && !user) return true;
 
   PlatformConfig config = CurrentConfig();
   if (drives) {
@@ -155,10 +156,17 @@ bool ConfigureFromEnvironment(std::string* error) {
     }
     config.administrator = answer == "1";
   }
+  if (user) {
+    if (*user) {
+      config.user_id = user;
+    } else {
+      config.user_id.reset();
+    }
+  }
   if (windows && *windows) config.windows_folder = windows;
   if (registry && *registry) config.registry_file = registry;
   if (!Configure(config)) {
-    if (error) *error = "TLX_DRIVES, TLX_DESKTOP, TLX_DESKTOP_COMMON, TLX_WINDOWS, TLX_REGISTRY and TLX_ADMIN apply to the native programs only";
+    if (error) *error = "TLX_DRIVES, TLX_DESKTOP, TLX_DESKTOP_COMMON, TLX_WINDOWS, TLX_REGISTRY, TLX_ADMIN and TLX_USER apply to the native programs only";
     return false;
   }
   return true;

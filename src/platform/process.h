@@ -49,6 +49,12 @@ static_assert(sizeof(OSVersionRecord) == 156);
 // login name, else $USER); empty when the system cannot tell.
 std::string UserName();
 
+// The identity of the user the process runs as, the same for every process of that user and
+// another for every other user of the machine: Windows the security identifier of the process
+// token's user ("S-1-5-21-..."); POSIX PlatformConfig::user_id (TLX_USER) when set, else "uid:" and
+// the effective user id. Empty when the system cannot tell.
+std::string UserId();
+
 // True when the process may act for every user of the machine (write below HKEY_LOCAL_MACHINE and on
 // the all-users desktop). Windows: the process token has the Administrators group enabled (a user
 // of that group whose program runs without elevation, or with that group disabled, gets false).

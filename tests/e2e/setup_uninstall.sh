@@ -18,6 +18,9 @@ e2e_wait_exit "$install_pid" 240
 [ "$e2e_status" = 0 ] || e2e_fail "setup.exe /VERYSILENT ended with $e2e_status (log: $(cat "$drive_c/setup.log" 2>/dev/null))"
 [ -f "$drive_c/tlx5_320/Uninstall.exe" ] && [ -f "$drive_c/tlx5_320/Uninstall.lst" ] || e2e_fail "no uninstaller installed"
 [ -n "$(find "$(setup_desktop)" -iname '*.lnk')" ] || e2e_fail "no desktop shortcut"
+# The user it belongs to, by the security identifier of the process token's user.
+grep -Eq '^Owner=S-1-5-21(-[0-9]+)+'$'\r''$' "$drive_c/tlx5_320/Uninstall.lst" ||
+  e2e_fail "the record names no owner: $(grep -a '^Owner' "$drive_c/tlx5_320/Uninstall.lst")"
 
 # The entry, as deployment tools read it.
 wine reg query "$key" >"$E2E_DIR/logs/reg-query.txt" 2>&1 || e2e_fail "no registry entry: $(cat "$E2E_DIR/logs/reg-query.txt")"

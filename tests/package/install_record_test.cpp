@@ -59,6 +59,24 @@ TEST(InstallRecord, RoundTripAndNotes) {
   // An installation for the current user writes no Scope line: its record reads as before.
   EXPECT_EQ(back->scope, platform::Scope::kCurrentUser);
   EXPECT_EQ(text.find("Scope="), std::string::npos) << text;
+  EXPECT_EQ(text.find("Owner="), std::string::npos) << text;  // none noted: none written, as before owners
+
+  // The user it belongs to, read back; the machine's installation names nobody; an empty or overlong
+  // owner is refused.
+  record.owner = "S-1-5-21-1004336348-1177238915-682003330-1001";
+  const std::string owned = FormatInstallRecord(record);
+  EXPECT_NE(owned.find("\r\nOwner=S-1-5-21-1004336348-1177238915-682003330-1001\r\n"), std::string::npos) << owned;
+  const std::optional<InstallRecord> owned_back = ParseInstallRecord(owned, &error);
+  ASSERT_TRUE(owned_back) << error;
+  EXPECT_EQ(owned_back->owner, record.owner);
+  record.scope = platform::Scope::kAllUsers;
+  EXPECT_EQ(FormatInstallRecord(record).find("Owner="), std::string::npos);
+  for (const std::string& bad : {std::string(), std::string(257, 'x')}) {
+    std::string body = owned.substr(0, owned.rfind("End="));
+    body.replace(body.find("Owner=") + 6, record.owner.size(), bad);
+    EXPECT_FALSE(ParseInstallRecord(Closed(body), &error)) << bad.size();
+    EXPECT_NE(error.find("Owner"), std::string::npos) << error;
+  }
 }
 
 // An installation for every user says so in one line after Shortcut; a record without it is the

@@ -208,6 +208,9 @@ TEST_F(UninstallE2eTest, AnInstallationForEveryUserBesideOneForTheUser) {
   EXPECT_EQ(keys("HKEY_LOCAL_MACHINE"), std::vector<std::string>{"TlxSetup5_320"});
   EXPECT_TRUE(fs::exists(target_.NativePath("Desktop/ТЛК5_320.LNK")));
   EXPECT_EQ(ReadNativeFile(target_.NativePath("u/Uninstall.lst")).find("Scope="), std::string::npos);
+  EXPECT_NE(ReadNativeFile(target_.NativePath("u/Uninstall.lst")).find("\r\nOwner=" + platform::UserId() + "\r\n"),
+            std::string::npos);
+  EXPECT_EQ(ReadNativeFile(target_.NativePath("m/Uninstall.lst")).find("Owner="), std::string::npos);
   const std::map<std::string, std::string> user_installation = Below("u");
   const std::string user_link = ReadNativeFile(target_.NativePath("Desktop/ТЛК5_320.LNK"));
 
@@ -231,6 +234,19 @@ TEST_F(UninstallE2eTest, AnInstallationForEveryUserBesideOneForTheUser) {
   EXPECT_EQ(keys("HKEY_CURRENT_USER"), user_keys);
   EXPECT_EQ(Below("u"), user_installation);
   EXPECT_EQ(ReadNativeFile(target_.NativePath("Desktop/ТЛК5_320.LNK")), user_link);
+
+  // Another user, an administrator too, is refused the user's installation, named by its folder.
+  const std::string owner = platform::UserId();
+  platform::PlatformConfig other = platform::CurrentConfig();
+  other.user_id = "uid:4242";
+  platform::Configure(other);
+  const std::map<std::string, std::string> users = Drive();
+  EXPECT_EQ(Run({"/UNINSTALL", "/VERYSILENT", "/DIR=c:\\u"}), static_cast<int>(ESetupExit::ese_Refused));
+  EXPECT_NE(err.find("установка сделана для другого пользователя (" + owner + ")"), std::string::npos) << err;
+  EXPECT_EQ(Drive(), users);
+  EXPECT_EQ(keys("HKEY_CURRENT_USER"), user_keys);
+  other.user_id.reset();
+  platform::Configure(other);
 
   ASSERT_EQ(Run({"/UNINSTALL", "/VERYSILENT", "/DIR=c:\\u"}), 0) << err;
   EXPECT_EQ(Drive(), before);

@@ -30,6 +30,7 @@ constexpr char kClosingKey[] = "End=";
 // The values of the Scope line; only the machine's is written, a record without it is the user's.
 constexpr char kScopeUser[] = "user";
 constexpr char kScopeMachine[] = "machine";
+constexpr size_t kMaxOwner = 256;
 
 std::string Upper(std::string_view text) { return platform::UpperUtf8(text); }
 
@@ -184,6 +185,9 @@ std::optional<InstallRecord> ParseBody(std::string_view text, std::string* error
           if (auto problem = AbsoluteProblem(value)) return fail("Shortcut: " + *problem);
         }
         record.shortcut = Slashes(std::move(value));
+      } else if (key == "Owner") {
+        if (value.empty() || value.size() > kMaxOwner) return fail("Owner: ожидается имя пользователя до 256 байт");
+        record.owner = std::move(value);
       } else if (key == "Scope") {
         if (value != kScopeUser && value != kScopeMachine) return fail("Scope: ожидается user или machine, а не " + value);
         record.scope = value == kScopeMachine ? platform::Scope::kAllUsers : platform::Scope::kCurrentUser;
@@ -255,6 +259,7 @@ std::string FormatInstallRecord(const InstallRecord& record) {
           "\r\nDir=" + record.install_dir + "\r\nKey=" + record.key + "\r\nId=" + record.id +
           "\r\nShortcut=" + record.shortcut + "\r\n";
   if (record.scope == platform::Scope::kAllUsers) text += std::string("Scope=") + kScopeMachine + "\r\n";
+  if (record.scope == platform::Scope::kCurrentUser && !record.owner.empty()) text += "Owner=" + record.owner + "\r\n";
   const auto section = [&text](const char* name, const std::vector<std::string>& lines) {
     text += "[" + std::string(name) + "]\r\n";
     for (const std::string& line : lines) text += line + "\r\n";

@@ -58,6 +58,9 @@ struct InstallRecord {
   std::string id;   // the installation's identity, shared with its registry entry
   std::string shortcut;
   platform::Scope scope = platform::Scope::kCurrentUser;  // whose entry and desktop
+  // The user an installation for the current user belongs to (platform::UserId); empty in a record
+  // written before owners were kept, and in an installation for every user.
+  std::string owner;
   std::vector<std::string> created_parents;
   std::vector<std::string> folders;
   std::vector<InstalledFile> files;
@@ -83,7 +86,7 @@ std::string FormatInstallRecord(const InstallRecord& record);
 // Reads a record's text. nullopt with `*error` saying what is wrong (naming the line where there is
 // one): no closing line (cut short), a closing line that does not match the text before it, a
 // record of an earlier program (no Format) or a later one, an unknown section or key, a Scope other
-// than "user" or "machine", a missing
+// than "user" or "machine", an Owner that is empty or longer than 256 bytes, a missing
 // Dir, Key or Id, a parent that is not above Dir, a relative path that is empty, absolute, holds a
 // drive, ".", "..", an empty component or a name the installation never makes, or a file line
 // without its size and SHA-256. Every "/" of a path is read as "\".

@@ -172,6 +172,11 @@ std::string UserName() {
   return user != nullptr ? user : "";
 }
 
+std::string UserId() {
+  const PlatformConfig config = CurrentConfig();
+  return config.user_id ? *config.user_id : "uid:" + std::to_string(geteuid());
+}
+
 bool IsAdministrator() { return CurrentConfig().administrator; }
 
 uint16_t ProcessorArchitecture() { return CurrentConfig().processor_architecture; }

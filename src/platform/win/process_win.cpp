@@ -6,8 +6,11 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/win/wide.h"
+
+#include <sddl.h>
 
 namespace tlx::platform {
 
@@ -124,6 +127,24 @@ std::string UserName() {
   wchar_t name[257];
   DWORD size = 257;
   return ::GetUserNameW(name, &size) ? win::Narrow(name) : std::string();
+}
+
+std::string UserId() {
+  win::KeepLastError keep;
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  std::string id;
+  DWORD size = 0;
+  ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<uint8_t> buffer(size);
+  LPWSTR text = nullptr;
+  if (size != 0 && ::GetTokenInformation(token, TokenUser, buffer.data(), size, &size) &&
+      ::ConvertSidToStringSidW(reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
+    id = win::Narrow(text);
+    ::LocalFree(text);
+  }
+  ::CloseHandle(token);
+  return id;
 }
 
 bool IsAdministrator() {
