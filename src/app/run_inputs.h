@@ -30,7 +30,8 @@ std::optional<std::string> OutputOverInput(std::string_view switch_name, const s
 
 // OutputOverInput of /LOG (`log`, which a command line that cannot be parsed may still name) and of
 // /SAVEINF against the inputs of a run from `distribution`; /UNINSTALL reads the program and the
-// record of the installation it removes (InstallationToRemove). The first refusal, or nullopt. Paths as the run opens them (FromStartFolder).
+// record of the installation it removes (InstallationToRemove). The first refusal, or nullopt.
+// Paths as the run opens them (FromStartFolder).
 std::optional<std::string> OutputsOverInputs(const std::optional<std::string>& log, const SetupSwitches* switches,
                                              const std::string& distribution);
 

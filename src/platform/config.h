@@ -48,9 +48,9 @@ std::optional<DriveConfig> ParseDrive(const std::string& item, std::string* erro
 // items as above, separated by ';'), TLX_DESKTOP (the desktop folder, Windows-style),
 // TLX_DESKTOP_COMMON (the all-users desktop, Windows-style), TLX_WINDOWS (the Windows folder),
 // TLX_REGISTRY (the registry file, a native path), TLX_ADMIN ("0": the user has no administrator
-// rights, "1": has them) and TLX_USER (the user's identity UserId answers, as another user's would be). Unset variables keep the current values. False with `*error` set on a bad
-// item; true without change when none is set. On Windows the system answers: any of them set
-// gives false.
+// rights, "1": has them) and TLX_USER (the user's identity UserId answers, as another user's would
+// be). Unset variables keep the current values. False with `*error` set on a bad item; true
+// without change when none is set. On Windows the system answers: any of them set gives false.
 bool ConfigureFromEnvironment(std::string* error);
 
 // For the native programs: when no registry file is configured, the current user's own,

@@ -336,11 +336,6 @@ void MeasureInstalledFiles(InstallRecord& record, unsigned threads) {
   std::vector<InstalledFile>& files = record.files;
   if (threads == 0) threads = DefaultDecodeThreads();
   threads = static_cast<unsigned>(std::min<size_t>(threads, files.size()));
-  if (threads <= 1) {
-    std::vector<uint8_t> block(kHashBlock);
-    for (InstalledFile& file : files) MeasureFile(record.install_dir, file, block);
-    return;
-  }
   // Each file is measured by one thread and written by it alone. Once a file fails, the files after
   // it are passed over but those before it are still measured, so the failure reported is the first
   // in the record's order, as on one thread.
