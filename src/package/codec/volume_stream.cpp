@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "messages/zerror.h"
-#include "package/codec/lzma_codec.h"
 #include "package/codec/x86_filter.h"
 #include "platform/drives.h"
 #include "platform/error.h"
@@ -67,15 +67,19 @@ StreamResult ReadVolumeHeader(VolumeSource& source, ContainerHeader* header) {
 }
 
 StreamResult DecodeVolumeBody(VolumeSource& source, const ContainerHeader& header, DecodedSink& sink,
-                              CodecProgress* progress) {
-  LzmaStreamDecoder decoder;
+                              CodecProgress* progress, DecodeWorkspace* workspace) {
+  std::optional<DecodeWorkspace> own;
+  if (workspace == nullptr) workspace = &own.emplace();
+  LzmaStreamDecoder& decoder = workspace->decoder;
   if (const CodecStatus status = decoder.Start(header.props, header.unpacked_size); status != CodecStatus::kOk) {
     return Damaged(status);
   }
   const bool x86 = header.filter == static_cast<uint8_t>(VolumeFilter::kX86);
   X86StreamDecoder converter;
-  std::vector<uint8_t> input(kPiece);
-  std::vector<uint8_t> converted(x86 ? kPiece + 4 : 0);  // the dictionary must stay as decoded
+  std::vector<uint8_t>& input = workspace->input;
+  std::vector<uint8_t>& converted = workspace->converted;  // the dictionary must stay as decoded
+  input.resize(kPiece);
+  if (x86) converted.resize(kPiece + 4);
   size_t held = 0;   // converted bytes not yet final, at the front of `converted`
   size_t begin = 0;  // unread input is input[begin, end)
   size_t end = 0;

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "package/codec/codec_status.h"
+#include "package/codec/lzma_codec.h"
 #include "package/codec/volume_container.h"
 #include "platform/file.h"
 
@@ -68,11 +70,20 @@ struct StreamResult {
 // kUnsupported for a filter byte other than 0 and 1; kReadFailed.
 StreamResult ReadVolumeHeader(VolumeSource& source, ContainerHeader* header);
 
+// What decoding a volume holds: the dictionary and the pieces. A thread that decodes volume after
+// volume keeps one, so that they are allocated once, not once a volume (a heap that returns large
+// blocks to the system, as on Windows, would otherwise fault every page of them in again).
+struct DecodeWorkspace {
+  LzmaStreamDecoder decoder;
+  std::vector<uint8_t> input;
+  std::vector<uint8_t> converted;
+};
+
 // Decodes the stream after the header into `sink`, undoing the x86 conversion when the header asks
 // for it. `progress` (optional) hears (consumed, produced) after every piece. Bytes after the stream
-// are left unread.
+// are left unread. `workspace` (optional) is used and kept; without it the call has its own.
 StreamResult DecodeVolumeBody(VolumeSource& source, const ContainerHeader& header, DecodedSink& sink,
-                              CodecProgress* progress);
+                              CodecProgress* progress, DecodeWorkspace* workspace = nullptr);
 
 // Decodes the stream after `header` into `out_path` (created, or replaced). On any failure `out_path`
 // is gone and LastError keeps the failure's error; an output that cannot be created, written or closed

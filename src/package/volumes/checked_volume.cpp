@@ -1,7 +1,6 @@
 #include "package/volumes/checked_volume.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "messages/zerror.h"
 #include "platform/error.h"
@@ -56,11 +55,11 @@ bool CheckedVolumeReader::Read(uint8_t* data, size_t size, size_t* done) {
 }
 
 VolumeState CheckedVolumeReader::Finish() {
-  std::vector<uint8_t> rest;
+  // What follows the stream is a few bytes in a good volume: a small block, not a piece of the heap.
+  uint8_t rest[16 * 1024];
   size_t done = 0;
   do {
-    if (rest.empty()) rest.resize(kReadPiece);
-    if (!Read(rest.data(), rest.size(), &done)) {
+    if (!Read(rest, sizeof rest, &done)) {
       platform::SetLastError(read_error_);
       messages::RaiseSysError(volume_.path);
     }

@@ -74,7 +74,7 @@ struct JobTarget {
 // the disk-full error; a stream that does not decode is RaiseUndecodable. A read failure or a stop
 // ends it quietly: the reader keeps the read error for its verdict.
 uint64_t DecodeInto(const JobTarget& target, const VolumeToCheck& volume, CheckedVolumeReader& reader,
-                    const ContainerHeader& header, const std::atomic<bool>& cancelled) {
+                    const ContainerHeader& header, const std::atomic<bool>& cancelled, DecodeWorkspace& workspace) {
   if (target.check_room) RequireRoomFor(target.buffer_path, header.unpacked_size, volume.path);
   store::SFile out(target.buffer_path, store::kSFileReadWrite);
   out.Seek(static_cast<int64_t>(target.place));
@@ -88,7 +88,7 @@ uint64_t DecodeInto(const JobTarget& target, const VolumeToCheck& volume, Checke
     BlockSink& blocks;
     const std::atomic<bool>& cancelled;
   } sink(blocks, cancelled);
-  const StreamResult result = DecodeVolumeBody(reader, header, sink, nullptr);
+  const StreamResult result = DecodeVolumeBody(reader, header, sink, nullptr, &workspace);
   if (result.end == StreamEnd::kDamaged) RaiseUndecodable(target.label);
   if (result.end == StreamEnd::kDone) blocks.Finish();
   const uint64_t written = static_cast<uint64_t>(out.Tell()) - target.place;
@@ -100,7 +100,7 @@ uint64_t DecodeInto(const JobTarget& target, const VolumeToCheck& volume, Checke
 // payload written at `target.place` while it is read. `planned` is the header the plan counted on:
 // a volume that shows another one was changed after it was planned and is refused as damaged.
 JobResult RunJob(const VolumeToCheck& volume, const std::optional<ContainerHeader>& planned, const JobTarget& target,
-                 const std::atomic<bool>& cancelled) {
+                 const std::atomic<bool>& cancelled, DecodeWorkspace& workspace) {
   JobResult job;
   try {
     job.state = VolumeStateBeforeReading(volume);
@@ -112,7 +112,7 @@ JobResult RunJob(const VolumeToCheck& volume, const std::optional<ContainerHeade
     const bool changed = holds && (!planned || !SameHeader(header, *planned));
     try {
       if (!holds && read.end != StreamEnd::kReadFailed) RaiseUndecodable(target.label);
-      if (holds && !changed) job.written = DecodeInto(target, volume, reader, header, cancelled);
+      if (holds && !changed) job.written = DecodeInto(target, volume, reader, header, cancelled, workspace);
     } catch (...) {
       job.failed = std::current_exception();
     }
@@ -235,10 +235,10 @@ struct PipelineState {
       : buffer(group_buffer), volumes(group_volumes), handover(group_volumes.size()) {}
 
   // Everything a volume's job needs but its place: the plan's header and the buffer.
-  JobResult Run(size_t index, uint64_t place, bool check_room) {
+  JobResult Run(size_t index, uint64_t place, bool check_room, DecodeWorkspace& workspace) {
     const JobTarget target{buffer.file.Name(), buffer.label ? buffer.label(volumes[index]) : volumes[index].path,
                            place, check_room};
-    return RunJob(volumes[index], headers[index], target, cancelled);
+    return RunJob(volumes[index], headers[index], target, cancelled, workspace);
   }
 
   // Whether the drive has room for job `index` and for every job between the caller and it that
@@ -251,6 +251,7 @@ struct PipelineState {
   }
 
   void Work() {
+    DecodeWorkspace workspace;  // this thread's, for every volume it decodes
     while (const std::optional<size_t> index = handover.NextJob()) {
       // Ahead of the caller only with room for everything up to it; else at its turn, where the
       // room is checked as one thread checks it.
@@ -258,7 +259,7 @@ struct PipelineState {
       if (at_turn && !handover.WaitForTurn(*index)) return;
       JobResult result;
       try {
-        result = Run(*index, places.start[*index], at_turn);
+        result = Run(*index, places.start[*index], at_turn, workspace);
       } catch (...) {
         result.unreadable = std::current_exception();
       }
@@ -326,10 +327,12 @@ void GroupDecoder::TakeAll(const std::function<void(const VolumeOutcome&)>& on_v
   PipelineState& state = *state_;
   store::SFile& buffer = state.buffer.file;
   const bool inline_jobs = state.workers.empty();
+  std::optional<DecodeWorkspace> workspace;  // the caller's own, when it decodes
+  if (inline_jobs) workspace.emplace();
   uint64_t position = state.start;  // the end of the good volumes' payloads so far
   for (size_t i = 0; i < state.volumes.size(); ++i) {
     // On one thread a volume is decoded at its turn, straight to its true place.
-    JobResult job = inline_jobs ? state.Run(i, position, true) : state.handover.AwaitTurn(i);
+    JobResult job = inline_jobs ? state.Run(i, position, true, *workspace) : state.handover.AwaitTurn(i);
     VolumeOutcome outcome{&state.volumes[i], job.state, job.unreadable, job.failed};
     if (!job.unreadable && job.state == VolumeState::kGood && !job.failed) {
       const uint64_t place = inline_jobs ? position : state.places.start[i];
