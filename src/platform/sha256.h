@@ -1,4 +1,4 @@
-// SHA-256 as the system provides it (bcrypt on Windows, the distribution's libcrypto natively): a
+// SHA-256, the program's own on every system (the processor's SHA instructions where it has them): a
 // streaming digest, so a file is hashed block by block and never held whole. One object per
 // stream; objects are independent, so several threads may hash at once, each with its own.
 #pragma once
@@ -17,7 +17,7 @@ using Sha256Digest = std::array<uint8_t, kSha256Size>;
 
 class Sha256 {
  public:
-  // Starts a fresh digest. valid() is false when the system offers no SHA-256 (LastError set).
+  // Starts a fresh digest.
   Sha256();
   ~Sha256();
   Sha256(Sha256&& other) noexcept;
@@ -28,7 +28,7 @@ class Sha256 {
   bool valid() const { return state_ != nullptr; }
   // Adds bytes to the digest; nothing on an invalid object.
   void Update(std::span<const uint8_t> bytes);
-  // Ends the digest and returns it; nullopt when the object is invalid or the system failed. The
+  // Ends the digest and returns it; nullopt when the object is invalid (finished, or moved from). The
   // object is invalid afterwards.
   std::optional<Sha256Digest> Finish();
 
@@ -37,7 +37,7 @@ class Sha256 {
   std::unique_ptr<State> state_;
 };
 
-// The digest of `bytes` in one call; nullopt when the system offers no SHA-256.
+// The digest of `bytes` in one call.
 std::optional<Sha256Digest> Sha256Of(std::span<const uint8_t> bytes);
 
 // 64 lower-case hexadecimal digits.

@@ -1,9 +1,14 @@
-// SHA-256 from the system against the published test vectors, whole and fed in uneven pieces.
+// SHA-256 against the published test vectors, whole and fed in uneven pieces, and the SHA
+// instructions' compression against the plain one.
 #include "platform/sha256.h"
+
+#include "platform/sha256_blocks.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <vector>
 #include <string>
 
 namespace tlx::platform {
@@ -58,6 +63,22 @@ TEST(Sha256, DigestsAreIndependentAndMovable) {
   moved.Update(Bytes("c"));
   EXPECT_EQ(DigestHex(*moved.Finish()), kVectors[1].digest);
   EXPECT_NE(*second.Finish(), *Sha256Of(Bytes("abc")));
+}
+
+TEST(Sha256, ShaInstructionsGiveThePlainFunctionsState) {
+  if (!HasShaInstructions()) GTEST_SKIP() << "this processor has no SHA instructions";
+  std::mt19937 random(7);
+  std::vector<uint8_t> data(64 * 37);
+  for (uint8_t& b : data) b = static_cast<uint8_t>(random());
+  for (const size_t blocks : {size_t{1}, size_t{2}, size_t{37}}) {
+    SCOPED_TRACE(blocks);
+    uint32_t plain[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    uint32_t fast[8];
+    std::copy(plain, plain + 8, fast);
+    Sha256BlocksPlain(plain, data.data(), blocks);
+    Sha256BlocksWithShaInstructions(fast, data.data(), blocks);
+    EXPECT_TRUE(std::equal(plain, plain + 8, fast));
+  }
 }
 
 }  // namespace
