@@ -47,8 +47,8 @@ EContent CompareContent(const std::string& path, const InstalledFile& file) {
   for (;;) {
     uint32_t done = 0;
     if (!opened.Read(block.data(), static_cast<uint32_t>(block.size()), &done)) return EContent::ect_Unreadable;
-    if (done == 0) break;
     hash.Update({block.data(), done});
+    if (done < block.size()) break;  // a read stops short only at the end
   }
   const std::optional<platform::Sha256Digest> digest = hash.Finish();
   if (!digest) return EContent::ect_Unreadable;

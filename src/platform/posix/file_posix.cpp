@@ -104,15 +104,23 @@ File& File::operator=(File&& other) noexcept {
 }
 
 File File::Open(const std::string& path, const OpenOptions& options) {
-  const std::optional<std::string> native = posix::MapPath(path);
-  if (!native) return File();
+  const std::optional<posix::MappedPath> mapped = posix::MapPathWithStat(path);
+  if (!mapped) return File();
+  const std::string* const native = &mapped->native;
   const uint8_t access = static_cast<uint8_t>(options.access);
   const bool write = access & static_cast<uint8_t>(Access::Write);
 
   struct stat before;
-  // A new file needs no look first: its creation fails when the name is taken.
+  // A new file needs no look first: its creation fails when the name is taken. The map's own look
+  // serves unless the name is a link, which is followed.
   const bool create_new = options.disposition == Disposition::CreateNew;
-  const bool existed = !create_new && stat(native->c_str(), &before) == 0;
+  bool existed = false;
+  if (!create_new && mapped->known == posix::MappedPath::kExists && !S_ISLNK(mapped->link_stat.st_mode)) {
+    before = mapped->link_stat;
+    existed = true;
+  } else if (!create_new && mapped->known != posix::MappedPath::kMissing) {
+    existed = stat(native->c_str(), &before) == 0;
+  }
   if (existed && S_ISDIR(before.st_mode)) {
     SetLastError(err::kAccessDenied);
     return File();
@@ -182,7 +190,8 @@ File File::Open(const std::string& path, const OpenOptions& options) {
     SetLastError(S_ISDIR(st.st_mode) ? err::kAccessDenied : err::kCantAccessFile);
     return File();
   }
-  if (!create_new) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Of the flags F_SETFL changes only O_NONBLOCK was asked for: clearing them all clears it alone.
+  if (!create_new) fcntl(fd, F_SETFL, 0);
   if (!Register(fd, st, access, options.share)) {
     close(fd);
     SetLastError(err::kSharingViolation);
@@ -196,7 +205,11 @@ File File::Open(const std::string& path, const OpenOptions& options) {
     posix::SetErrnoError(e);
     return File();
   }
-  if (options.sequential_scan && access != static_cast<uint8_t>(Access::Write)) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  // A file within the kernel's usual read-ahead gains nothing from the hint.
+  constexpr off_t kReadAhead = 128 * 1024;
+  if (options.sequential_scan && access != static_cast<uint8_t>(Access::Write) && st.st_size > kReadAhead) {
+    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  }
   const bool reports_existing =
       existed && (options.disposition == Disposition::CreateAlways || options.disposition == Disposition::OpenAlways);
   if (access == static_cast<uint8_t>(Access::Read)) NotifyOpenedForReading(path);

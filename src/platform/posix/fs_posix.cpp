@@ -222,10 +222,13 @@ bool SetAttributes(const std::string& path, uint32_t attributes) {
 }
 
 bool DeleteFile(const std::string& path) {
-  const auto native = posix::MapPath(path);
-  if (!native) return false;
-  struct stat st;
-  if (lstat(native->c_str(), &st) != 0) return FailErrno(errno, *native);
+  const auto mapped = posix::MapPathWithStat(path);
+  if (!mapped) return false;
+  const std::string* const native = &mapped->native;
+  struct stat st = mapped->link_stat;
+  if (mapped->known != posix::MappedPath::kExists && lstat(native->c_str(), &st) != 0) {
+    return FailErrno(errno, *native);
+  }
   if (S_ISDIR(st.st_mode)) return Fail(err::kAccessDenied);
   if (!S_ISLNK(st.st_mode)) {
     if (!(st.st_mode & S_IWUSR)) return Fail(err::kAccessDenied);
