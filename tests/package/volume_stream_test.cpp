@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "messages/zerror.h"
 #include "package/codec/volume_container.h"
@@ -72,12 +73,13 @@ class CollectSink final : public DecodedSink {
   size_t room_;
 };
 
-StreamResult Decode(const Bytes& container, size_t piece, CollectSink& sink, size_t fail_at = SIZE_MAX) {
+StreamResult Decode(const Bytes& container, size_t piece, CollectSink& sink, size_t fail_at = SIZE_MAX,
+                    DecodeWorkspace* workspace = nullptr) {
   MemorySource source(container, piece, fail_at);
   ContainerHeader header;
   const StreamResult head = ReadVolumeHeader(source, &header);
   if (head.end != StreamEnd::kDone) return head;
-  return DecodeVolumeBody(source, header, sink, nullptr);
+  return DecodeVolumeBody(source, header, sink, nullptr, workspace);
 }
 
 TEST(VolumeStream, GivesWhatWholeDecodingGivesWhateverThePieces) {
@@ -95,17 +97,29 @@ TEST(VolumeStream, GivesWhatWholeDecodingGivesWhateverThePieces) {
       {"one byte", Bytes{0xE8}, VolumeFilter::kX86, false, {1, 4096}},
       {"five bytes", Bytes{0xE8, 1, 2, 0, 0}, VolumeFilter::kX86, true, {1, 4096}},
   };
+  // One workspace through every case, as a thread decodes volume after volume: what the one before
+  // left (another size, the other filter, a damaged stream stopped halfway) changes nothing.
+  DecodeWorkspace kept;
   for (const auto& c : cases) {
     const Bytes container = PackContainer(c.input, c.filter, c.end_marker);
     Bytes whole(c.input.size());
     ASSERT_EQ(DecodeContainer(container, whole, nullptr), CodecStatus::kOk) << c.name;
     for (size_t piece : c.pieces) {
-      CollectSink sink;
-      const StreamResult result = Decode(container, piece, sink);
-      EXPECT_EQ(result.end, StreamEnd::kDone) << c.name << ", pieces of " << piece;
-      EXPECT_EQ(result.produced, c.input.size()) << c.name << ", pieces of " << piece;
-      EXPECT_TRUE(sink.got == whole) << c.name << ", pieces of " << piece;
+      for (DecodeWorkspace* workspace : {static_cast<DecodeWorkspace*>(nullptr), &kept}) {
+        const std::string what = std::string(c.name) + ", pieces of " + std::to_string(piece) +
+                                 (workspace != nullptr ? ", kept workspace" : "");
+        CollectSink sink;
+        const StreamResult result = Decode(container, piece, sink, SIZE_MAX, workspace);
+        EXPECT_EQ(result.end, StreamEnd::kDone) << what;
+        EXPECT_EQ(result.produced, c.input.size()) << what;
+        EXPECT_TRUE(sink.got == whole) << what;
+      }
     }
+    Bytes damaged = container;
+    damaged[container.size() / 2] ^= 0x55;
+    damaged.resize(container.size() * 3 / 4);
+    CollectSink ignored;
+    EXPECT_NE(Decode(damaged, 4096, ignored, SIZE_MAX, &kept).end, StreamEnd::kDone) << c.name << ", damaged";
   }
 }
 

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -124,6 +125,52 @@ JobResult RunJob(const VolumeToCheck& volume, const std::optional<ContainerHeade
   }
   return job;
 }
+
+// Workspaces kept between groups: a group's threads end with it, and a fresh dictionary for each
+// thread of each group is what a heap that returns large blocks to the system (Windows') faults in
+// page by page again. Holds no more than ever decoded at once; never destroyed, so that no thread
+// still finishing at the program's exit returns one to a pool that is gone.
+class WorkspacePool {
+ public:
+  static WorkspacePool& Shared() {
+    static WorkspacePool* const pool = new WorkspacePool;
+    return *pool;
+  }
+
+  std::unique_ptr<DecodeWorkspace> Take() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!free_.empty()) {
+        std::unique_ptr<DecodeWorkspace> workspace = std::move(free_.back());
+        free_.pop_back();
+        return workspace;
+      }
+    }
+    return std::make_unique<DecodeWorkspace>();
+  }
+
+  void Return(std::unique_ptr<DecodeWorkspace> workspace) {
+    std::lock_guard lock(mutex_);
+    if (free_.size() < kMaxDecodeThreads) free_.push_back(std::move(workspace));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<DecodeWorkspace>> free_;
+};
+
+// A workspace from the pool for as long as one thread decodes.
+class PooledWorkspace {
+ public:
+  PooledWorkspace() : workspace_(WorkspacePool::Shared().Take()) {}
+  ~PooledWorkspace() { WorkspacePool::Shared().Return(std::move(workspace_)); }
+  PooledWorkspace(const PooledWorkspace&) = delete;
+  PooledWorkspace& operator=(const PooledWorkspace&) = delete;
+  DecodeWorkspace& operator*() { return *workspace_; }
+
+ private:
+  std::unique_ptr<DecodeWorkspace> workspace_;
+};
 
 // The phase of one volume's job. Workers move it from kQueued to kDone, the caller to kTaken.
 enum class JobPhase : uint8_t {
@@ -251,7 +298,7 @@ struct PipelineState {
   }
 
   void Work() {
-    DecodeWorkspace workspace;  // this thread's, for every volume it decodes
+    PooledWorkspace workspace;  // this thread's, for every volume it decodes
     while (const std::optional<size_t> index = handover.NextJob()) {
       // Ahead of the caller only with room for everything up to it; else at its turn, where the
       // room is checked as one thread checks it.
@@ -259,7 +306,7 @@ struct PipelineState {
       if (at_turn && !handover.WaitForTurn(*index)) return;
       JobResult result;
       try {
-        result = Run(*index, places.start[*index], at_turn, workspace);
+        result = Run(*index, places.start[*index], at_turn, *workspace);
       } catch (...) {
         result.unreadable = std::current_exception();
       }
@@ -327,12 +374,12 @@ void GroupDecoder::TakeAll(const std::function<void(const VolumeOutcome&)>& on_v
   PipelineState& state = *state_;
   store::SFile& buffer = state.buffer.file;
   const bool inline_jobs = state.workers.empty();
-  std::optional<DecodeWorkspace> workspace;  // the caller's own, when it decodes
+  std::optional<PooledWorkspace> workspace;  // the caller's, when it decodes
   if (inline_jobs) workspace.emplace();
   uint64_t position = state.start;  // the end of the good volumes' payloads so far
   for (size_t i = 0; i < state.volumes.size(); ++i) {
     // On one thread a volume is decoded at its turn, straight to its true place.
-    JobResult job = inline_jobs ? state.Run(i, position, true, *workspace) : state.handover.AwaitTurn(i);
+    JobResult job = inline_jobs ? state.Run(i, position, true, **workspace) : state.handover.AwaitTurn(i);
     VolumeOutcome outcome{&state.volumes[i], job.state, job.unreadable, job.failed};
     if (!job.unreadable && job.state == VolumeState::kGood && !job.failed) {
       const uint64_t place = inline_jobs ? position : state.places.start[i];
