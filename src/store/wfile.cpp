@@ -225,7 +225,9 @@ void WFile::ReadExact(uint32_t address, void* buffer, uint32_t size) {
     }
     return done;
   };
-  constexpr uint32_t kReadAhead = 64 * 1024;
+  // Large enough that a file of many small records is read in few calls (each one a seek and a
+  // read, and on Windows two trips through the I/O manager).
+  constexpr uint32_t kReadAhead = 256 * 1024;
   uint32_t done = 0;
   if (size > kReadAhead) {
     done = read(address, static_cast<uint8_t*>(buffer), size);

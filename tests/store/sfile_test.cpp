@@ -1,12 +1,17 @@
-// SFile: the four open modes, the refused operations, the question before replacing a file.
+// SFile: the four open modes, the refused operations, the question before replacing a file; writes
+// gathered into large ones.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <numeric>
+#include <vector>
 
 #include "messages/recording_sink.h"
 #include "messages/zerror.h"
+#include "platform/fault_injection.h"
 #include "store/aliases.h"
 #include "store/sfile.h"
+#include "store/write_buffer.h"
 #include "support/files.h"
 #include "support/temp_drive.h"
 
@@ -192,6 +197,44 @@ TEST_F(SFileTest, CreationNeverWritesThroughALink) {
       EXPECT_EQ(ReadNativeFile(outside), "keep me");
     }
   }
+}
+
+TEST_F(SFileTest, GatheredWritesGiveTheSameBytesAndAFailedOneIsNotRepeated) {
+  std::vector<uint8_t> bytes(100000);
+  std::iota(bytes.begin(), bytes.end(), uint8_t{0});
+  // Pieces below, at and above the buffer's size, and pieces that just overflow it.
+  const std::vector<std::vector<size_t>> cuts = {{1, 2, 3, 4096}, {999, 1000, 1001}, {16382, 20000, 16382}, {70000}};
+  for (const std::vector<size_t>& pieces : cuts) {
+    SCOPED_TRACE(pieces.front());
+    std::string expected;
+    {
+      SFile file(name, kSFileCreateReplace);
+      WriteBuffer gathered(1000);
+      size_t at = 0;
+      for (size_t i = 0; at < bytes.size(); ++i) {
+        const size_t size = std::min(pieces[i % pieces.size()], bytes.size() - at);
+        gathered.Write(file, {bytes.data() + at, size});
+        at += size;
+      }
+      gathered.Flush(file);
+      file.Close();
+    }
+    EXPECT_EQ(ReadNativeFile(native), std::string(bytes.begin(), bytes.end()));
+  }
+
+#ifndef _WIN32  // the failure is injected into the POSIX layer
+  SFile file(name, kSFileCreateReplace);
+  WriteBuffer gathered(1000);
+  gathered.Write(file, {bytes.data(), 600});
+  platform::ArmFaults({platform::FaultBit(platform::FaultOp::kWrite), 1});
+  // Overflowing writes out the first 600, which fails; the call's own bytes are not taken.
+  EXPECT_NE(ErrorNumber([&] { gathered.Write(file, {bytes.data() + 600, 600}); }), -1);
+  platform::DisarmFaults();
+  gathered.Write(file, {bytes.data() + 1200, 100});
+  gathered.Flush(file);
+  file.Close();
+  EXPECT_EQ(ReadNativeFile(native), std::string(bytes.begin() + 1200, bytes.begin() + 1300));
+#endif
 }
 
 }  // namespace

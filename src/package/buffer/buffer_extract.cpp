@@ -7,6 +7,7 @@
 #include "platform/fs.h"
 #include "store/sfile.h"
 #include "store/wfile.h"
+#include "store/write_buffer.h"
 #include "store/wrec.h"
 
 namespace tlx::package {
@@ -31,10 +32,13 @@ class Extractor final : public StoredFileVisitor {
     out_.emplace(path_, store::kSFileCreateAsk);
   }
   void Data(std::span<const uint8_t> bytes) override {
-    if (out_) size_ += out_->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (!out_) return;
+    gathered_.Write(*out_, bytes);
+    size_ += bytes.size();
   }
   void End(const NumberedLine& /*line*/, bool /*ended*/) override {
     if (!out_) return;
+    gathered_.Flush(*out_);
     out_->Close();
     out_.reset();
     if (written_) written_(path_, size_);
@@ -42,6 +46,7 @@ class Extractor final : public StoredFileVisitor {
   // A file whose data could not be read whole does not stay behind as if it were installed.
   void Abandon(const NumberedLine& /*line*/) override {
     if (!out_) return;
+    gathered_.Discard();
     out_.reset();
     platform::DeleteFile(path_);
   }
@@ -51,6 +56,7 @@ class Extractor final : public StoredFileVisitor {
   const std::function<void()>& next_logical_;
   const FileWrittenFn& written_;
   std::optional<store::SFile> out_;
+  store::WriteBuffer gathered_;  // records are at most 20000 bytes: written out in larger pieces
   std::string path_;
   uint64_t size_ = 0;
 };

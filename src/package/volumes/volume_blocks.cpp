@@ -38,7 +38,7 @@ bool BlockSink::Write(std::span<const uint8_t> bytes) {
     uint32_t take;
     if (position_ < payload_end) {
       take = static_cast<uint32_t>(std::min<size_t>(bytes.size(), payload_end - position_));
-      buffer_.Write(bytes.data(), take);
+      gathered_.Write(buffer_, bytes.first(take));
     } else {
       take = static_cast<uint32_t>(std::min<size_t>(bytes.size(), kVolumeBlockSize - position_));
     }
@@ -52,9 +52,10 @@ bool BlockSink::Write(std::span<const uint8_t> bytes) {
   return true;
 }
 
-void BlockSink::Finish() const {
+void BlockSink::Finish() {
   if (position_ == 1) Raise("обрезан в поле длины");
   if (position_ >= 2 && position_ < 2u + length_) Raise("короче своей длины " + std::to_string(length_));
+  gathered_.Flush(buffer_);
 }
 
 void BlockSink::Raise(const std::string& what) const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "package/codec/volume_stream.h"
+#include "store/write_buffer.h"
 
 namespace tlx::store {
 class SFile;
@@ -32,13 +33,15 @@ class BlockSink final : public DecodedSink {
  public:
   BlockSink(store::SFile& buffer, std::string source) : buffer_(buffer), source_(std::move(source)) {}
   bool Write(std::span<const uint8_t> bytes) override;
-  // After the last piece: the last block must hold its length field and the payload it announces.
-  void Finish() const;
+  // After the last piece: the last block must hold its length field and the payload it announces;
+  // then what is gathered is written out (payloads are written in large pieces, not block by block).
+  void Finish();
 
  private:
   [[noreturn]] void Raise(const std::string& what) const;
 
   store::SFile& buffer_;
+  store::WriteBuffer gathered_;
   std::string source_;
   uint64_t block_ = 0;     // the block being read
   uint32_t position_ = 0;  // in that block, 0 .. kVolumeBlockSize - 1
