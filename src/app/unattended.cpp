@@ -152,7 +152,9 @@ class UnattendedView : public WizardView {
     log_.Line("step", "settings");
   }
   void ShowFinish() override { log_.Line("step", "finished"); }
-  platform::Size Screen() const override { return platform::ScreenSize(); }
+  // The screen only decides how the settings window looks, and an unattended run shows it to
+  // nobody (its answers replace the window whole); asking would start Wine's desktop process.
+  platform::Size Screen() const override { return {}; }
 
   bool terminated = false;
   bool folder_reached = false;
@@ -243,7 +245,10 @@ UnattendedResult RunUnattended(const SetupSwitches& switches, messages::MessageS
   try {
     const bool supported = AgreementAccepted([&] {
       TInsMain main;
-      if (!main.FormShow(platform::ScreenSize(), DistributionFolder(switches))) {
+      // The screen only places panels of a window; a run with no window never asks it (under Wine
+      // asking starts the desktop process).
+      const platform::Size screen = progress_view != nullptr ? platform::ScreenSize() : platform::Size{};
+      if (!main.FormShow(screen, DistributionFolder(switches))) {
         result = {ESetupExit::ese_CannotStart, sink.last(), may_show && shown_sink != nullptr};
         return;
       }

@@ -35,16 +35,28 @@ RECT ToRect(const messages::DlgRect& r) { return Bounds(r.left, r.top, r.width, 
 
 bool InterfaceRussian() { return config::Config().InterfaceLanguage() != 0; }
 
-}  // namespace
+// Set by UseScreenFormScale: the screen is asked when the first message window is made, so that a
+// run that shows none never touches the screen (on Windows that costs nothing; under Wine it starts
+// the desktop process, a fifth of a second).
+bool& ScaleFromScreenPending() {
+  static bool pending = false;
+  return pending;
+}
 
-void SetProtocolViewer(ProtocolViewer viewer) { ViewerSlot() = std::move(viewer); }
-
-void UseScreenFormScale() {
+void TakeScaleFromScreenIfPending() {
+  if (!ScaleFromScreenPending()) return;
+  ScaleFromScreenPending() = false;
   HDC screen = ::GetDC(nullptr);
   const int ppi = ::GetDeviceCaps(screen, LOGPIXELSY);
   ::ReleaseDC(nullptr, screen);
   messages::CurrentFormScale() = messages::ScreenFormScale(ppi);
 }
+
+}  // namespace
+
+void SetProtocolViewer(ProtocolViewer viewer) { ViewerSlot() = std::move(viewer); }
+
+void UseScreenFormScale() { ScaleFromScreenPending() = true; }
 
 void PlainMessageBox(HWND owner, const std::string& text) {
   ::MessageBoxW(owner, Wide(text).c_str(), ApplicationTitle().c_str(), MB_OK);
@@ -53,6 +65,7 @@ void PlainMessageBox(HWND owner, const std::string& text) {
 TDMessages::TDMessages(messages::MessageRequest request) : request_(std::move(request)) {}
 
 messages::MessageAnswer TDMessages::ShowModal(HWND owner) {
+  TakeScaleFromScreenIfPending();
   RegisterWindowClass(kClassName);
   pictures_ = MakeMessagePictures();
   HDC screen = ::GetDC(nullptr);

@@ -30,8 +30,6 @@ messages::MessageAnswer Win32MessageSink::Show(const messages::MessageRequest& o
 }
 
 void InstallWin32MessageSink() {
-  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
-  Comctl().InitCommonControlsEx(&icc);
   static Win32MessageSink sink;
   messages::SetMessageSink(&sink);
 }

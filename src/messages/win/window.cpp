@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "messages/win/common_controls.h"
+
 namespace tlx::win {
 
 std::wstring Wide(std::string_view utf8) {
@@ -57,6 +59,14 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
 }
 
 void RegisterWindowClass(const wchar_t* name, HBRUSH background, HICON icon) {
+  // The common controls are made ready before the first window, not at start: loading them asks
+  // for the screen, which a run that shows nothing never needs (under Wine that starts the desktop
+  // process, a fifth of a second).
+  static const bool controls_ready = [] {
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+    return Comctl().InitCommonControlsEx(&icc) != FALSE;
+  }();
+  (void)controls_ready;
   static std::set<std::wstring> registered;
   if (!registered.insert(name).second) return;
   WNDCLASSEXW wc = {};
