@@ -149,12 +149,15 @@ class WorkspacePool {
     return std::make_unique<DecodeWorkspace>();
   }
 
-  void Return(std::unique_ptr<DecodeWorkspace> workspace) {
+  // Called from a destructor: the room was reserved beforehand, so keeping one never allocates.
+  void Return(std::unique_ptr<DecodeWorkspace> workspace) noexcept {
     std::lock_guard lock(mutex_);
-    if (free_.size() < kMaxDecodeThreads) free_.push_back(std::move(workspace));
+    if (free_.size() < free_.capacity()) free_.push_back(std::move(workspace));
   }
 
  private:
+  WorkspacePool() { free_.reserve(kMaxDecodeThreads); }
+
   std::mutex mutex_;
   std::vector<std::unique_ptr<DecodeWorkspace>> free_;
 };
