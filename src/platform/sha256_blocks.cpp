@@ -1,7 +1,5 @@
 #include "platform/sha256_blocks.h"
 
-#include <cstdlib>
-
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <immintrin.h>

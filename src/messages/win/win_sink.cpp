@@ -2,7 +2,6 @@
 
 #include "messages/uncaught.h"
 #include "messages/win/bs_box_window.h"
-#include "messages/win/common_controls.h"
 #include "messages/win/message_dialog.h"
 #include "messages/win/window.h"
 

@@ -40,7 +40,6 @@ EContent CompareContent(const std::string& path, const InstalledFile& file) {
   if (size < 0) return EContent::ect_Unreadable;
   if (static_cast<uint64_t>(size) != file.size) return EContent::ect_Changed;
   platform::Sha256 hash;
-  if (!hash.valid()) return EContent::ect_Unreadable;
   // No larger than the file and one byte more (its end is a read of nothing): most installed files
   // are small, and a block of 1 MiB made and cleared for each was most of a removal's time.
   std::vector<uint8_t> block(static_cast<size_t>(std::min<uint64_t>(kHashBlock, file.size + 1)));

@@ -122,7 +122,6 @@ std::optional<std::vector<Sha256Entry>> LoadSha256Sums(const std::string& folder
 
 platform::Sha256Digest FileSha256(const std::string& path) {
   platform::Sha256 hash;
-  if (!hash.valid()) messages::RaiseMsg("SHA-256 недоступен в этой системе", messages::kMsgFinalText);
   store::SFile file(path, store::kSFileRead);
   std::vector<uint8_t> block(kHashBlock);
   while (const uint32_t done = file.Read(block.data(), kHashBlock)) hash.Update({block.data(), done});
