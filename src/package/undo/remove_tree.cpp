@@ -12,9 +12,7 @@ namespace tlx::package {
 
 namespace {
 
-constexpr char kLinkKept[] = "ссылка; установка ссылок не создаёт, она оставлена";
 constexpr char kThroughLink[] = "путь проходит через ссылку ";
-constexpr char kNotAFile[] = "папка, а не файл";
 
 bool IsLink(uint32_t attributes) { return (attributes & platform::attr::kReparsePoint) != 0; }
 bool IsFolder(uint32_t attributes) { return (attributes & platform::attr::kDirectory) != 0; }
@@ -90,31 +88,43 @@ void RemoveBelow(const std::string& folder, std::vector<std::string>& left, cons
   }
 }
 
-}  // namespace
-
-DeletionCheck CheckDeletion(const std::string& root, const std::string& path) {
-  DeletionCheck check;
-  const std::vector<std::string> root_parts = Parts(root);
+// The textual half of the rule: `path` (absolute, or relative to `root`) with "/" read as "\" in
+// `check->path`, and its parts below `root` in `*below`. False with `check->reason` set when it
+// lies outside the folder or names a part the installation never makes.
+bool PlainPathBelow(const std::vector<std::string>& root_parts, const std::string& path, DeletionCheck* check,
+                    std::vector<std::string>* below) {
   std::vector<std::string> parts = Parts(path);
   const bool absolute = !parts.empty() && parts[0].size() == 2 && parts[0][1] == ':';
   const bool rooted = !path.empty() && (path[0] == '\\' || path[0] == '/');  // "\\server\share", "\x"
   if (!absolute && !rooted) parts.insert(parts.begin(), root_parts.begin(), root_parts.end());
-  check.path = Joined(parts, parts.size());
-  const std::string root_path = Joined(root_parts, root_parts.size());
+  check->path = Joined(parts, parts.size());
   bool inside = root_parts.size() >= 2 && parts.size() >= root_parts.size();
   for (size_t i = 0; inside && i < root_parts.size(); ++i) {
     inside = platform::UpperUtf8(parts[i]) == platform::UpperUtf8(root_parts[i]);
   }
   if (!inside) {
-    check.reason = "вне папки " + root_path;
-    return check;
+    check->reason = "вне папки " + Joined(root_parts, root_parts.size());
+    return false;
   }
   for (size_t i = root_parts.size(); i < parts.size(); ++i) {
     if (std::optional<std::string> problem = InstallNameProblem(parts[i])) {
-      check.reason = "\"" + parts[i] + "\": " + *problem;
-      return check;
+      check->reason = "\"" + parts[i] + "\": " + *problem;
+      return false;
     }
   }
+  below->assign(parts.begin() + static_cast<std::ptrdiff_t>(root_parts.size()), parts.end());
+  return true;
+}
+
+}  // namespace
+
+DeletionCheck CheckDeletion(const std::string& root, const std::string& path) {
+  DeletionCheck check;
+  const std::vector<std::string> root_parts = Parts(root);
+  std::vector<std::string> below;
+  if (!PlainPathBelow(root_parts, path, &check, &below)) return check;
+  std::vector<std::string> parts = root_parts;
+  parts.insert(parts.end(), below.begin(), below.end());
   // The folder itself and every part below it, outermost first: a link anywhere refuses the path.
   for (size_t count = root_parts.size(); count <= parts.size(); ++count) {
     const std::string part = Joined(parts, count);
@@ -139,6 +149,71 @@ DeletionCheck CheckDeletion(const std::string& root, const std::string& path) {
   }
   check.verdict = EDeletion::edl_May;
   return check;
+}
+
+CheckedFolders::CheckedFolders(std::string root) : root_(std::move(root)), root_parts_(Parts(root_)) {}
+
+bool CheckedFolders::OpenRoot(DeletionCheck* check) {
+  if (!root_tried_) {
+    root_tried_ = true;
+    root_check_.path = Joined(root_parts_, root_parts_.size());
+    root_check_.verdict = EDeletion::edl_Refused;
+    uint32_t attributes = 0;
+    if (root_parts_.size() < 2) {
+      root_check_.reason = "вне папки " + root_check_.path;  // a drive's root is no installation's
+    } else if ((root_folder_ = platform::Folder::Open(root_check_.path, &attributes)).valid()) {
+      root_check_.verdict = EDeletion::edl_May;
+    } else if (attributes == 0 && NotThere(platform::LastError())) {
+      root_check_.verdict = EDeletion::edl_Gone;
+    } else if (IsLink(attributes)) {
+      root_check_.reason = kThroughLink + root_check_.path;
+    } else if (attributes != 0 && !IsFolder(attributes)) {
+      root_check_.verdict = EDeletion::edl_Gone;  // a file where the folder should be
+    } else {
+      root_check_.reason = messages::SysErrorText(platform::LastError());
+    }
+  }
+  if (root_check_.verdict == EDeletion::edl_May) return true;
+  check->verdict = root_check_.verdict;
+  check->reason = root_check_.reason;
+  return false;
+}
+
+CheckedFolders::Place CheckedFolders::Find(const std::string& path) {
+  Place place;
+  DeletionCheck& check = place.check;
+  std::vector<std::string> below;
+  if (!PlainPathBelow(root_parts_, path, &check, &below)) return place;
+  if (below.empty()) {
+    check.reason = kNotAFile;  // the installation folder itself
+    return place;
+  }
+  if (!OpenRoot(&check)) return place;
+  // The folders this path shares with the last one stay open; the rest are opened one by one.
+  const size_t folders = below.size() - 1;
+  size_t shared = 0;
+  while (shared < folders && shared < open_.size() && open_[shared].first == platform::UpperUtf8(below[shared])) ++shared;
+  open_.resize(shared);
+  for (size_t i = shared; i < folders; ++i) {
+    const platform::Folder& parent = i == 0 ? root_folder_ : open_[i - 1].second;
+    uint32_t attributes = 0;
+    platform::Folder folder = parent.OpenFolder(below[i], &attributes);
+    if (!folder.valid()) {
+      if ((attributes == 0 && NotThere(platform::LastError())) || (attributes != 0 && !IsLink(attributes) && !IsFolder(attributes))) {
+        check.verdict = EDeletion::edl_Gone;  // not there, or a file where a folder of the path should be
+      } else if (IsLink(attributes)) {
+        check.reason = kThroughLink + Joined(root_parts_, root_parts_.size()) + "\\" + Joined(below, i + 1);
+      } else {
+        check.reason = messages::SysErrorText(platform::LastError());
+      }
+      return place;
+    }
+    open_.emplace_back(platform::UpperUtf8(below[i]), std::move(folder));
+  }
+  check.verdict = EDeletion::edl_May;
+  place.folder = folders == 0 ? &root_folder_ : &open_.back().second;
+  place.name = below.back();
+  return place;
 }
 
 std::string KeptLine(const std::string& path, const std::string& reason) { return path + " - " + reason; }

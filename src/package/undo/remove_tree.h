@@ -10,7 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/folder.h"
+
 namespace tlx::package {
+
+// Why a path stays: a link, or a folder where the record names a file.
+inline constexpr char kLinkKept[] = "ссылка; установка ссылок не создаёт, она оставлена";
+inline constexpr char kNotAFile[] = "папка, а не файл";
 
 // What the rule says about one path.
 enum class EDeletion : uint8_t {
@@ -29,6 +35,37 @@ struct DeletionCheck {
 // Applies the rule to `path` (absolute, or relative to `root`) below the installation folder
 // `root` (`path` may be `root` itself). Reads attributes only; changes nothing.
 DeletionCheck CheckDeletion(const std::string& root, const std::string& path);
+
+// The rule applied through open folders, for deleting many files: the installation folder and each
+// folder below it is opened once, without following a link, relative to the one above it, so that
+// what the rule allowed is what is then read and deleted (platform/folder.h). The folders of the
+// last path found stay open, so that the files of one folder cost one look at it.
+class CheckedFolders {
+ public:
+  explicit CheckedFolders(std::string root);
+
+  // Where the file `path` (absolute, or relative to the root) lies, by the rule: with edl_May the
+  // folder holding it, open, and its name there; the file itself is looked at when it is opened
+  // (Folder::OpenEntry), which never follows a link either. `check.attributes` is not used.
+  struct Place {
+    DeletionCheck check;
+    const platform::Folder* folder = nullptr;
+    std::string name;
+  };
+  Place Find(const std::string& path);
+
+ private:
+  // Opens the root once; false with `*check` refused or gone when it is not a plain folder.
+  bool OpenRoot(DeletionCheck* check);
+
+  std::string root_;
+  std::vector<std::string> root_parts_;
+  bool root_tried_ = false;
+  platform::Folder root_folder_;
+  DeletionCheck root_check_;
+  // The open folders below the root, outermost first, each with its upper-cased name.
+  std::vector<std::pair<std::string, platform::Folder>> open_;
+};
 
 // `path` + " - " + `reason`: a line naming what stays and why.
 std::string KeptLine(const std::string& path, const std::string& reason);

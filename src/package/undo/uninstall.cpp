@@ -29,25 +29,20 @@ size_t Depth(const std::string& relative) { return static_cast<size_t>(std::coun
 
 enum class EContent : uint8_t { ect_Same, ect_Changed, ect_Unreadable };
 
-// Whether the file at `path` still holds what the installation wrote.
-EContent CompareContent(const std::string& path, const InstalledFile& file) {
-  platform::OpenOptions options;
-  options.share = platform::kShareRead | platform::kShareWrite | platform::kShareDelete;
-  options.sequential_scan = true;
-  platform::File opened = platform::File::Open(path, options);
-  if (!opened.valid()) return EContent::ect_Unreadable;
-  const int64_t size = opened.Size();
-  if (size < 0) return EContent::ect_Unreadable;
-  if (static_cast<uint64_t>(size) != file.size) return EContent::ect_Changed;
+// Whether the open file `opened` still holds what the installation wrote.
+EContent CompareContent(platform::Folder::OpenedFile& opened, const InstalledFile& file) {
+  if (opened.size != file.size) return EContent::ect_Changed;
   platform::Sha256 hash;
-  // No larger than the file and one byte more (its end is a read of nothing): most installed files
-  // are small, and a block of 1 MiB made and cleared for each was most of a removal's time.
-  std::vector<uint8_t> block(static_cast<size_t>(std::min<uint64_t>(kHashBlock, file.size + 1)));
-  for (;;) {
+  // No larger than the file: most installed files are small, and a block of 1 MiB made and cleared
+  // for each was most of a removal's time. Its size was just read, so no read past it is asked for.
+  std::vector<uint8_t> block(static_cast<size_t>(std::min<uint64_t>(kHashBlock, file.size)));
+  for (uint64_t left = file.size; left > 0;) {
+    const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(block.size(), left));
     uint32_t done = 0;
-    if (!opened.Read(block.data(), static_cast<uint32_t>(block.size()), &done)) return EContent::ect_Unreadable;
+    if (!opened.file.Read(block.data(), want, &done)) return EContent::ect_Unreadable;
+    if (done == 0) return EContent::ect_Changed;  // cut short since
     hash.Update({block.data(), done});
-    if (done < block.size()) break;  // a read stops short only at the end
+    left -= done;
   }
   const std::optional<platform::Sha256Digest> digest = hash.Finish();
   if (!digest) return EContent::ect_Unreadable;
@@ -124,34 +119,49 @@ class Remover {
   }
 
  private:
+  // Each file through its folder, held open: the rule's look at the path, the comparison and the
+  // deletion all reach the same file.
   void RemoveFiles() {
     size_t removed = 0;
+    CheckedFolders folders(dir_);
     for (const InstalledFile& file : record_.files) {
-      const DeletionCheck check = CheckDeletion(dir_, file.path);
-      if (check.verdict == EDeletion::edl_Gone) continue;  // removed already
-      if (check.verdict == EDeletion::edl_Refused) {
-        Keep(file.path, check.path, check.reason);
+      CheckedFolders::Place place = folders.Find(file.path);
+      const std::string& path = place.check.path;
+      if (place.check.verdict == EDeletion::edl_Gone) continue;  // removed already
+      if (place.check.verdict == EDeletion::edl_Refused) {
+        Keep(file.path, path, place.check.reason);
         continue;
       }
-      if ((check.attributes & platform::attr::kDirectory) != 0) {
-        Keep(file.path, check.path, "папка, а не файл");
+      platform::Folder::OpenedFile opened = place.folder->OpenEntry(place.name);
+      const uint32_t attributes = opened.attributes;
+      if (!opened.file.valid()) {
+        if (attributes == 0 && (platform::LastError() == platform::err::kFileNotFound ||
+                                platform::LastError() == platform::err::kPathNotFound)) {
+          continue;  // removed already
+        }
+        if ((attributes & platform::attr::kReparsePoint) != 0) {
+          Keep(file.path, path, kLinkKept);
+        } else if ((attributes & platform::attr::kDirectory) != 0) {
+          Keep(file.path, path, kNotAFile);
+        } else {
+          report_.left.push_back(LeftLine(path));
+        }
         continue;
       }
-      switch (CompareContent(check.path, file)) {
+      switch (CompareContent(opened, file)) {
         case EContent::ect_Changed:
-          Keep(file.path, check.path, kChangedKept);
+          Keep(file.path, path, kChangedKept);
           continue;
         case EContent::ect_Unreadable:
-          report_.left.push_back(LeftLine(check.path));
+          report_.left.push_back(LeftLine(path));
           continue;
         case EContent::ect_Same:
           break;
       }
-      std::string why;
-      if (DeleteInstalledFile(dir_, check.path, &why)) {
+      if (place.folder->DeleteOpened(place.name, opened)) {
         ++removed;
       } else {
-        report_.left.push_back(why);
+        report_.left.push_back(LeftLine(path));
       }
     }
     report_.steps.push_back("removed " + std::to_string(removed) + " of " + std::to_string(record_.files.size()) +

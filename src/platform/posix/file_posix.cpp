@@ -39,9 +39,10 @@ bool Allows(uint8_t share, uint8_t access) {
   return !(read && !(share & kShareRead)) && !(write && !(share & kShareWrite));
 }
 
-// Registers `fd`; false when an earlier open of the same file forbids this one or this one's
-// sharing forbids an earlier open (Windows' rule, both ways).
-bool Register(intptr_t fd, const struct stat& st, uint8_t access, uint8_t share) {
+}  // namespace
+
+namespace posix {
+bool RegisterOpener(intptr_t fd, const struct stat& st, uint8_t access, uint8_t share) {
   std::lock_guard lock(table_mutex);
   for (const auto& [other_fd, other] : OpenTable()) {
     if (other.dev != st.st_dev || other.ino != st.st_ino) continue;
@@ -50,6 +51,9 @@ bool Register(intptr_t fd, const struct stat& st, uint8_t access, uint8_t share)
   OpenTable()[fd] = Opener{st.st_dev, st.st_ino, access, share};
   return true;
 }
+}  // namespace posix
+
+namespace {
 
 void Unregister(intptr_t fd) {
   std::lock_guard lock(table_mutex);
@@ -192,7 +196,7 @@ File File::Open(const std::string& path, const OpenOptions& options) {
   }
   // Of the flags F_SETFL changes only O_NONBLOCK was asked for: clearing them all clears it alone.
   if (!create_new) fcntl(fd, F_SETFL, 0);
-  if (!Register(fd, st, access, options.share)) {
+  if (!posix::RegisterOpener(fd, st, access, options.share)) {
     close(fd);
     SetLastError(err::kSharingViolation);
     return File();

@@ -53,6 +53,10 @@ std::string WindowsForm(const std::string& native);
 // bits (kShareDelete before a delete or rename, kShareRead before a copy reads it).
 // Always true once EndSharing() was called.
 bool OpenersAllow(dev_t dev, ino_t ino, uint8_t share);
+// Registers the open file `fd` of (st_dev, st_ino) with its access and sharing (Access and Share
+// bits); false when an earlier open of the file forbids this one or this one's sharing forbids an
+// earlier open (Windows' rule, both ways). File::Close forgets it.
+bool RegisterOpener(intptr_t fd, const struct stat& st, uint8_t access, uint8_t share);
 // The process is ending on an interrupt: its own open files no longer keep its cleanup from
 // deleting them (on Windows the system holds the sharing; here only this emulation does).
 void EndSharing();
