@@ -15,6 +15,8 @@ namespace {
 constexpr std::array<std::string_view, 6> kDeviceNames = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
 
 bool IsDeviceName(std::string_view name) {
+  // Every device name starts with one of these letters: most names are settled without upper-casing.
+  if (std::string_view("CPANLcpanl").find(name.front()) == std::string_view::npos) return false;
   const std::string base = platform::UpperUtf8(name.substr(0, name.find('.')));
   for (std::string_view device : kDeviceNames) {
     if (base == device) return true;
@@ -59,7 +61,7 @@ std::optional<std::string> InstallNameProblem(std::string_view name) {
     const uint8_t byte = static_cast<uint8_t>(c);
     if (c == '\\' || c == '/' || c == ':') return "имя файла содержит путь";
     if (byte < ' ' || byte == 0x7F) return "имя файла содержит управляющий символ";
-    if (std::string_view("<>\"|?*").find(c) != std::string_view::npos) return "имя файла содержит недопустимый символ";
+    if (c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*') return "имя файла содержит недопустимый символ";
   }
   if (name == "." || name == "..") return "имя файла - ссылка на папку";
   if (name.back() == '.' || name.back() == ' ') return "имя файла кончается точкой или пробелом";

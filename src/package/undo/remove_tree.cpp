@@ -32,6 +32,11 @@ std::vector<std::string> Parts(const std::string& path) {
   return parts;
 }
 
+std::vector<std::string> Upper(std::vector<std::string> parts) {
+  for (std::string& part : parts) part = platform::UpperUtf8(part);
+  return parts;
+}
+
 std::string Joined(const std::vector<std::string>& parts, size_t count) {
   std::string path;
   for (size_t i = 0; i < count; ++i) path += (i == 0 ? "" : "\\") + parts[i];
@@ -91,8 +96,9 @@ void RemoveBelow(const std::string& folder, std::vector<std::string>& left, cons
 // The textual half of the rule: `path` (absolute, or relative to `root`) with "/" read as "\" in
 // `check->path`, and its parts below `root` in `*below`. False with `check->reason` set when it
 // lies outside the folder or names a part the installation never makes.
-bool PlainPathBelow(const std::vector<std::string>& root_parts, const std::string& path, DeletionCheck* check,
-                    std::vector<std::string>* below) {
+// `root_upper` holds the parts of `root` upper-cased.
+bool PlainPathBelow(const std::vector<std::string>& root_parts, const std::vector<std::string>& root_upper,
+                    const std::string& path, DeletionCheck* check, std::vector<std::string>* below) {
   std::vector<std::string> parts = Parts(path);
   const bool absolute = !parts.empty() && parts[0].size() == 2 && parts[0][1] == ':';
   const bool rooted = !path.empty() && (path[0] == '\\' || path[0] == '/');  // "\\server\share", "\x"
@@ -100,7 +106,7 @@ bool PlainPathBelow(const std::vector<std::string>& root_parts, const std::strin
   check->path = Joined(parts, parts.size());
   bool inside = root_parts.size() >= 2 && parts.size() >= root_parts.size();
   for (size_t i = 0; inside && i < root_parts.size(); ++i) {
-    inside = platform::UpperUtf8(parts[i]) == platform::UpperUtf8(root_parts[i]);
+    inside = parts[i] == root_parts[i] || platform::UpperUtf8(parts[i]) == root_upper[i];
   }
   if (!inside) {
     check->reason = "вне папки " + Joined(root_parts, root_parts.size());
@@ -122,7 +128,7 @@ DeletionCheck CheckDeletion(const std::string& root, const std::string& path) {
   DeletionCheck check;
   const std::vector<std::string> root_parts = Parts(root);
   std::vector<std::string> below;
-  if (!PlainPathBelow(root_parts, path, &check, &below)) return check;
+  if (!PlainPathBelow(root_parts, Upper(root_parts), path, &check, &below)) return check;
   std::vector<std::string> parts = root_parts;
   parts.insert(parts.end(), below.begin(), below.end());
   // The folder itself and every part below it, outermost first: a link anywhere refuses the path.
@@ -151,7 +157,8 @@ DeletionCheck CheckDeletion(const std::string& root, const std::string& path) {
   return check;
 }
 
-CheckedFolders::CheckedFolders(std::string root) : root_(std::move(root)), root_parts_(Parts(root_)) {}
+CheckedFolders::CheckedFolders(std::string root)
+    : root_(std::move(root)), root_parts_(Parts(root_)), root_upper_(Upper(root_parts_)) {}
 
 bool CheckedFolders::OpenRoot(DeletionCheck* check) {
   if (!root_tried_) {
@@ -183,7 +190,7 @@ CheckedFolders::Place CheckedFolders::Find(const std::string& path) {
   Place place;
   DeletionCheck& check = place.check;
   std::vector<std::string> below;
-  if (!PlainPathBelow(root_parts_, path, &check, &below)) return place;
+  if (!PlainPathBelow(root_parts_, root_upper_, path, &check, &below)) return place;
   if (below.empty()) {
     check.reason = kNotAFile;  // the installation folder itself
     return place;

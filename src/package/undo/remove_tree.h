@@ -60,6 +60,7 @@ class CheckedFolders {
 
   std::string root_;
   std::vector<std::string> root_parts_;
+  std::vector<std::string> root_upper_;
   bool root_tried_ = false;
   platform::Folder root_folder_;
   DeletionCheck root_check_;

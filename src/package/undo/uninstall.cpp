@@ -81,12 +81,7 @@ bool IsDesktopFolder(const std::string& folder, platform::Scope scope) {
 
 class Remover {
  public:
-  Remover(const InstallRecord& record, UninstallReport& report) : record_(record), dir_(record.install_dir), report_(report) {
-    for (const InstalledFile& file : record.files) installed_.insert(Upper(file.path));
-    installed_.insert(Upper(kInstallRecordName));
-    installed_.insert(Upper(kUninstallProgramName));
-    for (const std::string& folder : record.folders) ours_.insert(Upper(folder));
-  }
+  Remover(const InstallRecord& record, UninstallReport& report) : record_(record), dir_(record.install_dir), report_(report) {}
 
   void Run(bool program_held) {
     const DeletionCheck folder = CheckDeletion(dir_, dir_);
@@ -304,8 +299,8 @@ class Remover {
       empty = false;
       const std::string child = Upper(relative.empty() ? entry.name : relative + "\\" + entry.name);
       const bool link = (entry.attributes & platform::attr::kReparsePoint) != 0;
-      const bool our_folder = (entry.attributes & platform::attr::kDirectory) && !link && ours_.contains(child);
-      const bool our_file = !link && installed_.contains(child) && !kept_.contains(child);
+      const bool our_folder = (entry.attributes & platform::attr::kDirectory) && !link && Ours().contains(child);
+      const bool our_file = !link && Installed().contains(child) && !kept_.contains(child);
       if (!our_folder && !our_file) {
         if (std::find(report_.kept_folders.begin(), report_.kept_folders.end(), path) == report_.kept_folders.end()) {
           report_.kept_folders.push_back(path);
@@ -329,11 +324,28 @@ class Remover {
     }
   }
 
+  // The installation's files (the uninstaller's own among them) and folders, relative and
+  // upper-cased: made when a folder that stays is looked into, which most removals never do.
+  const std::set<std::string>& Installed() {
+    if (installed_.empty()) {
+      for (const InstalledFile& file : record_.files) installed_.insert(Upper(file.path));
+      installed_.insert(Upper(kInstallRecordName));
+      installed_.insert(Upper(kUninstallProgramName));
+    }
+    return installed_;
+  }
+  const std::set<std::string>& Ours() {
+    if (ours_.empty()) {
+      for (const std::string& folder : record_.folders) ours_.insert(Upper(folder));
+    }
+    return ours_;
+  }
+
   const InstallRecord& record_;
   const std::string& dir_;
   UninstallReport& report_;
-  std::set<std::string> installed_;  // upper-cased relative files, the uninstaller's own among them
-  std::set<std::string> ours_;       // upper-cased relative folders of the installation
+  std::set<std::string> installed_;
+  std::set<std::string> ours_;
   std::set<std::string> kept_;       // upper-cased relative files passed over on purpose
 };
 
