@@ -346,6 +346,63 @@ TEST_F(UninstallTest, MeasuresEveryFileAlikeOnOneThreadOrSeveral) {
   }
 }
 
+// Thousands of files, some changed, gone, replaced by a folder or a link, removed on one thread or
+// several: the same files go, and the report names the same ones in the record's order.
+TEST_F(UninstallTest, RemovesAlikeOnOneThreadOrSeveral) {
+  for (int i = 0; i < 2600; ++i) {
+    const std::string name = std::string(i % 3 == 0 ? "Doc" : "Rus\\Rab") + "\\p" + std::to_string(i) + ".htm";
+    WriteNativeFile(Native(name), "page " + std::to_string(i));
+    record_.FileWritten(dir_ + "\\" + name);
+  }
+  Register();
+  WriteNativeFile(Native("Doc/p3.htm"), "PAGE 3");  // changed, the same size
+  WriteNativeFile(Native("Rus/Rab/p2500.htm"), "page 2500 and more");
+  fs::remove(FsPath(Native("Rus/Rab/p1300.htm")));
+  fs::remove(FsPath(Native("Doc/p1500.htm")));
+  fs::create_directories(FsPath(Native("Doc/p1500.htm/inside")));  // a folder where a file was
+  WriteNativeFile(Native("Doc/мои.txt"), "the user's");
+  fs::remove(FsPath(Native("Rus/Rab/p2000.htm")));
+  const bool link = MakeLink(drive_.NativePath("outside/precious.txt"), Native("Rus/Rab/p2000.htm"), false);
+  const std::string saved = drive_.NativePath("saved");
+  fs::create_directories(FsPath(saved));
+  for (const char* folder : {"work", "desk"}) {
+    fs::copy(FsPath(drive_.NativePath(folder)), FsPath(saved + "/" + folder),
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  }
+  const RecordReading reading = ReadInstallRecord(dir_);
+  ASSERT_EQ(reading.status, ERecordRead::err_Read) << reading.problem;
+
+  std::vector<UninstallReport> reports;
+  std::vector<std::map<std::string, std::string>> states;
+  for (const unsigned threads : {1u, 3u}) {
+    if (threads != 1) {  // the installation again, as it was
+      for (const char* folder : {"work", "desk"}) {
+        fs::remove_all(FsPath(drive_.NativePath(folder)));
+        fs::copy(FsPath(saved + "/" + folder), FsPath(drive_.NativePath(folder)),
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+      }
+      ASSERT_TRUE(platform::WriteUserRegistryKey(UninstallKeyPath(record_.key), UninstallEntryValues(record_, 1000, "20240102")));
+    }
+    reports.push_back(Uninstall(reading.record, false, threads));
+    std::map<std::string, std::string> state = State();
+    std::erase_if(state, [](const auto& item) { return item.first.starts_with("saved"); });
+    states.push_back(state);
+  }
+  std::vector<std::string> kept = {KeptLine(dir_ + "\\Doc\\p3.htm", kChangedKept), KeptLine(dir_ + "\\Doc\\p1500.htm", kNotAFile)};
+  if (link) kept.push_back(KeptLine(dir_ + "\\Rus\\Rab\\p2000.htm", kLinkKept));
+  kept.push_back(KeptLine(dir_ + "\\Rus\\Rab\\p2500.htm", kChangedKept));
+  for (const UninstallReport& report : reports) {
+    EXPECT_TRUE(report.left.empty()) << report.left[0];
+    EXPECT_EQ(report.kept, kept);
+    EXPECT_EQ(report.steps, reports[0].steps);
+    EXPECT_EQ(report.kept_folders, reports[0].kept_folders);
+  }
+  EXPECT_EQ(states[0], states[1]);
+  EXPECT_EQ(states[0].count("work/tlx/Doc/p0.htm"), 0u);
+  EXPECT_EQ(states[0].count("work/tlx/Doc/мои.txt"), 1u);
+  EXPECT_EQ(states[0].count("work/tlx/Rus/Rab/p2500.htm"), 1u);
+}
+
 TEST_F(UninstallTest, TheRuleAllowsOnlyPlainPathsInsideTheFolder) {
   const bool links = MakeLink(drive_.NativePath("outside"), Native("Doc/lnk"), true);
   const struct {

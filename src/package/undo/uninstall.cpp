@@ -1,13 +1,19 @@
 #include "package/undo/uninstall.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "messages/zerror.h"
 #include "package/target/desktop_shortcut.h"
 #include "package/undo/install_work_items.h"
 #include "package/undo/remove_tree.h"
 #include "package/undo/uninstall_entry.h"
+#include "package/volumes/volume_pipeline.h"
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/fs.h"
@@ -79,9 +85,62 @@ bool IsDesktopFolder(const std::string& folder, platform::Scope scope) {
   return false;
 }
 
+// What became of one recorded file.
+struct FileOutcome {
+  enum Kind : uint8_t { kRemoved, kGone, kKept, kLeft };
+  Kind kind = kGone;
+  std::string path;  // as the rule reads it
+  std::string line;  // kKept: the reason; kLeft: the whole line, with the system's text
+};
+
+// Removes one recorded file, through its folder held open by `folders`: the rule's look at the
+// path, the comparison and the deletion all reach the same file.
+FileOutcome RemoveRecordedFile(CheckedFolders& folders, const InstalledFile& file) {
+  FileOutcome outcome;
+  CheckedFolders::Place place = folders.Find(file.path);
+  outcome.path = std::move(place.check.path);
+  const auto kept = [&](std::string reason) {
+    outcome.kind = FileOutcome::kKept;
+    outcome.line = std::move(reason);
+    return outcome;
+  };
+  const auto left = [&] {
+    outcome.kind = FileOutcome::kLeft;
+    outcome.line = LeftLine(outcome.path);
+    return outcome;
+  };
+  if (place.check.verdict == EDeletion::edl_Gone) return outcome;  // removed already
+  if (place.check.verdict == EDeletion::edl_Refused) return kept(std::move(place.check.reason));
+  platform::Folder::OpenedFile opened = place.folder->OpenEntry(place.name);
+  if (!opened.file.valid()) {
+    const uint32_t error = platform::LastError();
+    if (opened.attributes == 0 && (error == platform::err::kFileNotFound || error == platform::err::kPathNotFound)) {
+      return outcome;  // removed already
+    }
+    if ((opened.attributes & platform::attr::kReparsePoint) != 0) return kept(kLinkKept);
+    if ((opened.attributes & platform::attr::kDirectory) != 0) return kept(kNotAFile);
+    return left();
+  }
+  switch (CompareContent(opened, file)) {
+    case EContent::ect_Changed:
+      return kept(kChangedKept);
+    case EContent::ect_Unreadable:
+      return left();
+    case EContent::ect_Same:
+      break;
+  }
+  if (!place.folder->DeleteOpened(place.name, opened)) return left();
+  outcome.kind = FileOutcome::kRemoved;
+  return outcome;
+}
+
+// Files below this many go on one thread: threads cost more than they save.
+constexpr size_t kFilesPerThread = 1024;
+
 class Remover {
  public:
-  Remover(const InstallRecord& record, UninstallReport& report) : record_(record), dir_(record.install_dir), report_(report) {}
+  Remover(const InstallRecord& record, UninstallReport& report, unsigned threads)
+      : record_(record), dir_(record.install_dir), report_(report), threads_(threads == 0 ? DefaultDecodeThreads() : threads) {}
 
   void Run(bool program_held) {
     const DeletionCheck folder = CheckDeletion(dir_, dir_);
@@ -114,52 +173,60 @@ class Remover {
   }
 
  private:
-  // Each file through its folder, held open: the rule's look at the path, the comparison and the
-  // deletion all reach the same file.
+  // The recorded files on `threads_` threads, each taking runs of files in the record's order with
+  // folders of its own held open; what became of each is then reported in the record's order.
   void RemoveFiles() {
+    const std::vector<InstalledFile>& files = record_.files;
+    std::vector<FileOutcome> outcomes(files.size());
+    constexpr size_t kRun = 256;
+    std::atomic<size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failure_mutex;
+    const auto work = [&] {
+      try {
+        CheckedFolders folders(dir_);
+        for (size_t start = next.fetch_add(kRun); start < files.size(); start = next.fetch_add(kRun)) {
+          for (size_t i = start; i < std::min(start + kRun, files.size()); ++i) {
+            outcomes[i] = RemoveRecordedFile(folders, files[i]);
+          }
+        }
+      } catch (...) {
+        std::lock_guard lock(failure_mutex);
+        if (!failure) failure = std::current_exception();
+        next = files.size();
+      }
+    };
+    {
+      const size_t wanted = std::min<size_t>(threads_, files.size() / kFilesPerThread);
+      std::vector<std::jthread> helpers;
+      for (size_t t = 1; t < wanted; ++t) {
+        try {
+          helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+          break;  // no more threads: the ones there do the work
+        }
+      }
+      work();
+    }
+    if (failure) std::rethrow_exception(failure);
     size_t removed = 0;
-    CheckedFolders folders(dir_);
-    for (const InstalledFile& file : record_.files) {
-      CheckedFolders::Place place = folders.Find(file.path);
-      const std::string& path = place.check.path;
-      if (place.check.verdict == EDeletion::edl_Gone) continue;  // removed already
-      if (place.check.verdict == EDeletion::edl_Refused) {
-        Keep(file.path, path, place.check.reason);
-        continue;
-      }
-      platform::Folder::OpenedFile opened = place.folder->OpenEntry(place.name);
-      const uint32_t attributes = opened.attributes;
-      if (!opened.file.valid()) {
-        if (attributes == 0 && (platform::LastError() == platform::err::kFileNotFound ||
-                                platform::LastError() == platform::err::kPathNotFound)) {
-          continue;  // removed already
-        }
-        if ((attributes & platform::attr::kReparsePoint) != 0) {
-          Keep(file.path, path, kLinkKept);
-        } else if ((attributes & platform::attr::kDirectory) != 0) {
-          Keep(file.path, path, kNotAFile);
-        } else {
-          report_.left.push_back(LeftLine(path));
-        }
-        continue;
-      }
-      switch (CompareContent(opened, file)) {
-        case EContent::ect_Changed:
-          Keep(file.path, path, kChangedKept);
-          continue;
-        case EContent::ect_Unreadable:
-          report_.left.push_back(LeftLine(path));
-          continue;
-        case EContent::ect_Same:
+    for (size_t i = 0; i < files.size(); ++i) {
+      FileOutcome& outcome = outcomes[i];
+      switch (outcome.kind) {
+        case FileOutcome::kRemoved:
+          ++removed;
+          break;
+        case FileOutcome::kGone:
+          break;
+        case FileOutcome::kKept:
+          Keep(files[i].path, outcome.path, outcome.line);
+          break;
+        case FileOutcome::kLeft:
+          report_.left.push_back(std::move(outcome.line));
           break;
       }
-      if (place.folder->DeleteOpened(place.name, opened)) {
-        ++removed;
-      } else {
-        report_.left.push_back(LeftLine(path));
-      }
     }
-    report_.steps.push_back("removed " + std::to_string(removed) + " of " + std::to_string(record_.files.size()) +
+    report_.steps.push_back("removed " + std::to_string(removed) + " of " + std::to_string(files.size()) +
                             " installed files from " + dir_);
   }
 
@@ -344,6 +411,7 @@ class Remover {
   const InstallRecord& record_;
   const std::string& dir_;
   UninstallReport& report_;
+  const unsigned threads_;
   std::set<std::string> installed_;
   std::set<std::string> ours_;
   std::set<std::string> kept_;       // upper-cased relative files passed over on purpose
@@ -366,14 +434,14 @@ std::optional<std::string> RegistrationProblem(const InstallRecord& record, cons
   return std::nullopt;
 }
 
-UninstallReport Uninstall(const InstallRecord& record, bool program_held) {
+UninstallReport Uninstall(const InstallRecord& record, bool program_held, unsigned threads) {
   UninstallReport report;
-  Remover(record, report).Run(program_held);
+  Remover(record, report, threads).Run(program_held);
   return report;
 }
 
 void FinishUninstall(const InstallRecord& record, UninstallReport& report) {
-  if (report.program_pending) Remover(record, report).Finish();
+  if (report.program_pending) Remover(record, report, 1).Finish();
 }
 
 }  // namespace tlx::package

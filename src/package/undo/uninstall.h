@@ -39,8 +39,9 @@ std::optional<std::string> RegistrationProblem(const InstallRecord& record, cons
 // uninstaller), and the installation folder and the parent folders the installation created when
 // empty. Whatever stays in the way (a file in use, access denied) is named in `left` and ends the
 // removal there, so that what stays keeps the uninstaller, its record and, before the uninstaller's
-// own files, the entry for another run. Never raises.
-UninstallReport Uninstall(const InstallRecord& record, bool program_held = false);
+// own files, the entry for another run. The files are removed on `threads` threads (0:
+// DefaultDecodeThreads(); a short record takes one); the report is the same. Never raises.
+UninstallReport Uninstall(const InstallRecord& record, bool program_held = false, unsigned threads = 0);
 
 // Ends a removal whose report has program_pending, once the program's file is free: the
 // uninstaller, its record, the installation folder and the parent folders that are empty now.
