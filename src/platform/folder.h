@@ -37,6 +37,11 @@ class Folder {
   // with `*attributes` as Open gives them.
   Folder OpenFolder(const std::string& name, uint32_t* attributes) const;
 
+  // Creates the new file `name` for writing, sharing reading and writing with others. Fails with
+  // LastError 80 when anything (a link too) has that name, letter case aside; nothing there is
+  // followed or changed.
+  File CreateNewFile(const std::string& name) const;
+
   // A plain file opened by OpenEntry, with what it was when opened.
   struct OpenedFile {
     File file;
@@ -58,7 +63,8 @@ class Folder {
   static constexpr intptr_t kInvalid = -1;
   intptr_t handle_ = kInvalid;
   std::string path_;
-  std::string native_;  // POSIX: the native path, where a name is looked up without regard to case
+  std::string native_;      // POSIX: the native path, where a name is looked up without regard to case
+  FileIdentity identity_;   // POSIX: the folder's device and inode, which the kept names go by
 };
 
 }  // namespace tlx::platform

@@ -32,6 +32,10 @@ class SFile {
   // Modes 2 and 3 delete an existing file (a link as a link) and create a new one, never writing
   // into the old file; a file that cannot be deleted is the system error of the deletion.
   SFile(std::string_view name, uint8_t mode);
+  // A file just created for writing elsewhere (platform::Folder::CreateNewFile), named `name` in
+  // messages; it behaves as one opened in mode 2.
+  SFile(std::string name, platform::File created)
+      : name_(std::move(name)), file_(std::move(created)), mode_(kSFileCreateAsk) {}
   ~SFile() = default;  // the platform file closes its handle
   SFile(SFile&&) noexcept = default;
   SFile& operator=(SFile&&) noexcept = default;

@@ -93,6 +93,28 @@ TEST_F(FolderTest, DeletesAReadOnlyFile) {
   EXPECT_FALSE(test::NativeExists(drive_.NativePath("Inst/Doc/Page.htm")));
 }
 
+// A file is made only under a name nothing has, letter case aside, and nothing there is touched.
+TEST_F(FolderTest, CreatesOnlyUnderAFreeName) {
+  uint32_t attributes = 0;
+  const Folder doc = Folder::Open(P("Inst\\Doc"), &attributes);
+  File made = doc.CreateNewFile("New.htm");
+  ASSERT_TRUE(made.valid()) << LastError();
+  uint32_t done = 0;
+  ASSERT_TRUE(made.Write("new", 3, &done));
+  made.Close();
+  EXPECT_EQ(test::ReadNativeFile(drive_.NativePath("Inst/Doc/New.htm")), "new");
+  for (const char* taken : {"New.htm", "PAGE.HTM", "page.htm"}) {
+    SCOPED_TRACE(taken);
+    EXPECT_FALSE(doc.CreateNewFile(taken).valid());
+    EXPECT_EQ(LastError(), err::kFileExists);
+  }
+  EXPECT_EQ(test::ReadNativeFile(drive_.NativePath("Inst/Doc/Page.htm")), "page");
+  if (MakeLink(drive_.NativePath("outside/gone.txt"), drive_.NativePath("Inst/Doc/dangling"), false)) {
+    EXPECT_FALSE(doc.CreateNewFile("dangling").valid());  // a link to nothing is no free name to write through
+    EXPECT_FALSE(test::NativeExists(drive_.NativePath("outside/gone.txt")));
+  }
+}
+
 // Another file put under the name after the open is not the one read: it stays.
 TEST_F(FolderTest, TheFileThatTookTheNameStays) {
   uint32_t attributes = 0;

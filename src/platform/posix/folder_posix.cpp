@@ -110,7 +110,7 @@ Folder::~Folder() {
 }
 
 Folder::Folder(Folder&& other) noexcept
-    : handle_(other.handle_), path_(std::move(other.path_)), native_(std::move(other.native_)) {
+    : handle_(other.handle_), path_(std::move(other.path_)), native_(std::move(other.native_)), identity_(other.identity_) {
   other.handle_ = kInvalid;
 }
 
@@ -120,6 +120,7 @@ Folder& Folder::operator=(Folder&& other) noexcept {
     handle_ = other.handle_;
     path_ = std::move(other.path_);
     native_ = std::move(other.native_);
+    identity_ = other.identity_;
     other.handle_ = kInvalid;
   }
   return *this;
@@ -153,6 +154,7 @@ Folder Folder::Open(const std::string& path, uint32_t* attributes) {
   folder.handle_ = fd;
   folder.path_ = path;
   folder.native_ = mapped->native;
+  folder.identity_ = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   return folder;
 }
 
@@ -182,7 +184,42 @@ Folder Folder::OpenFolder(const std::string& name, uint32_t* attributes) const {
   folder.handle_ = fd;
   folder.path_ = path_ + "\\" + name;
   folder.native_ = native_ + "/" + stored;
+  folder.identity_ = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   return folder;
+}
+
+File Folder::CreateNewFile(const std::string& name) const {
+  if (!valid()) {
+    SetLastError(err::kInvalidHandle);
+    return File();
+  }
+  if (!PlainName(name)) return File();
+  // Another letter case of the name is the same name, as on Windows. The folder is known by the
+  // identity it was opened with, so the look costs no call on it.
+  struct stat folder {};
+  folder.st_dev = static_cast<dev_t>(identity_.volume);
+  folder.st_ino = static_cast<ino_t>(identity_.index);
+  folder.st_mode = S_IFDIR;
+  if (posix::FindCaseBlind(native_, folder, name)) {
+    SetLastError(err::kFileExists);
+    return File();
+  }
+  if (InjectFault(FaultOp::kCreate)) return File();
+  const int fd = openat(static_cast<int>(handle_), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    SetLastError(errno == EEXIST ? err::kFileExists : posix::WinError(errno));
+    return File();
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !posix::RegisterOpener(fd, st, static_cast<uint8_t>(Access::Write), kShareRead | kShareWrite)) {
+    const int e = errno;
+    close(fd);
+    unlinkat(static_cast<int>(handle_), name.c_str(), 0);  // nobody else had it: it was just made
+    SetLastError(posix::WinError(e));
+    return File();
+  }
+  SetLastError(err::kSuccess);
+  return File::Adopt(fd);
 }
 
 Folder::OpenedFile Folder::OpenEntry(const std::string& name) const {

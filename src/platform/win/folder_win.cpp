@@ -62,7 +62,7 @@ Folder::~Folder() {
 }
 
 Folder::Folder(Folder&& other) noexcept
-    : handle_(other.handle_), path_(std::move(other.path_)), native_(std::move(other.native_)) {
+    : handle_(other.handle_), path_(std::move(other.path_)), native_(std::move(other.native_)), identity_(other.identity_) {
   other.handle_ = kInvalid;
 }
 
@@ -75,6 +75,7 @@ Folder& Folder::operator=(Folder&& other) noexcept {
     handle_ = other.handle_;
     path_ = std::move(other.path_);
     native_ = std::move(other.native_);
+    identity_ = other.identity_;
     other.handle_ = kInvalid;
   }
   return *this;
@@ -104,6 +105,21 @@ Folder Folder::OpenFolder(const std::string& name, uint32_t* attributes) const {
   }
   if (!PlainName(name)) return Folder();
   return Open(path_ + "\\" + name, attributes);
+}
+
+File Folder::CreateNewFile(const std::string& name) const {
+  if (!valid()) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return File();
+  }
+  if (!PlainName(name)) return File();
+  const std::optional<std::wstring> wide = win::Wide(path_ + "\\" + name);
+  if (!wide) return File();
+  // CREATE_NEW fails on any name taken, a link's too: nothing is followed.
+  const HANDLE handle = ::CreateFileW(wide->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return File();
+  return File::Adopt(reinterpret_cast<intptr_t>(handle));
 }
 
 Folder::OpenedFile Folder::OpenEntry(const std::string& name) const {
