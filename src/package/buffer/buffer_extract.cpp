@@ -1,8 +1,7 @@
 #include "package/buffer/buffer_extract.h"
 
-#include <algorithm>
+#include <map>
 #include <optional>
-#include <string_view>
 
 #include "messages/zerror.h"
 #include "package/target/link_guard.h"
@@ -62,40 +61,38 @@ class Extractor final : public StoredFileVisitor {
   }
 
  private:
-  // The new file `path_` made in its folder, held open from the last file on: most files of a
-  // buffer share a few folders, which are then opened once (no link followed on the way) instead
-  // of looked up for each file. Invalid when the name is taken or the folder cannot be held; raises
-  // the system's error of a creation that failed otherwise.
+  // The new file `path_` made in its folder, held open: the folders of a buffer's files are each
+  // opened once (no link followed on the way) instead of looked up for each file. Invalid when the
+  // name is taken or the folder cannot be held; raises the system's error of a creation that failed
+  // otherwise.
   platform::File CreateInFolder() {
     const size_t cut = path_.rfind('\\');
-    const std::string_view folder_path = std::string_view(path_).substr(0, cut);
-    if (folder_path != folder_path_) {
-      folder_path_ = folder_path;
-      folder_ = OpenBelowInstallFolder(folder_path_);
-    }
-    if (!folder_.valid()) return platform::File();
-    platform::File created = folder_.CreateNewFile(path_.substr(cut + 1));
+    const platform::Folder* folder = HeldFolder(path_.substr(0, cut));
+    if (folder == nullptr) return platform::File();
+    platform::File created = folder->CreateNewFile(path_.substr(cut + 1));
     // A taken name is asked about below; any other failure is this file's, as opening it would say.
     if (!created.valid() && platform::LastError() != platform::err::kFileExists) messages::RaiseSysError(path_);
     return created;
   }
 
-  // The folder `path` below the installation folder, each part below it opened through the one
-  // above without following a link; invalid when one cannot be.
-  platform::Folder OpenBelowInstallFolder(const std::string& path) const {
+  // The folder `path` (the installation folder or one below it), opened through the folder above
+  // it without following a link and kept; nullptr when it cannot be.
+  const platform::Folder* HeldFolder(const std::string& path) {
+    if (const auto it = folders_.find(path); it != folders_.end()) return it->second.valid() ? &it->second : nullptr;
     const std::string& root = target_.install_dir;
     uint32_t attributes = 0;
-    platform::Folder folder = platform::Folder::Open(root, &attributes);
-    if (path.size() <= root.size() || path.compare(0, root.size(), root) != 0 || path[root.size()] != '\\') {
-      return path == root ? std::move(folder) : platform::Folder();
+    platform::Folder folder;
+    if (path == root) {
+      folder = platform::Folder::Open(root, &attributes);
+    } else if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '\\') {
+      const size_t cut = path.rfind('\\');
+      if (const platform::Folder* parent = HeldFolder(path.substr(0, cut))) {
+        folder = parent->OpenFolder(path.substr(cut + 1), &attributes);
+      }
     }
-    size_t start = root.size() + 1;
-    while (folder.valid() && start <= path.size()) {
-      const size_t end = std::min(path.find('\\', start), path.size());
-      folder = folder.OpenFolder(path.substr(start, end - start), &attributes);
-      start = end + 1;
-    }
-    return folder;
+    // A folder that could not be held is kept as such too: its files take the way that names why.
+    platform::Folder& kept = folders_[path] = std::move(folder);
+    return kept.valid() ? &kept : nullptr;
   }
 
   const ExtractTarget& target_;
@@ -105,8 +102,7 @@ class Extractor final : public StoredFileVisitor {
   store::WriteBuffer gathered_;  // records are at most 20000 bytes: written out in larger pieces
   std::string path_;
   uint64_t size_ = 0;
-  std::string folder_path_;  // the folder of the last file, and that folder held open
-  platform::Folder folder_;
+  std::map<std::string, platform::Folder> folders_;  // by path: the folders of the files so far, held open
 };
 
 }  // namespace
