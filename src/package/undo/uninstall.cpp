@@ -134,7 +134,8 @@ FileOutcome RemoveRecordedFile(CheckedFolders& folders, const InstalledFile& fil
   return outcome;
 }
 
-// Files below this many go on one thread: threads cost more than they save.
+// A thread for every this many files, up to the machine's cores: a shorter record goes on one
+// thread, where starting another would cost more than it saves.
 constexpr size_t kFilesPerThread = 1024;
 
 class Remover {
