@@ -61,6 +61,9 @@ class Folder {
 
  private:
   static constexpr intptr_t kInvalid = -1;
+  // POSIX: the Folder of `handle`, a folder just opened by `path` (`native` on this system), with
+  // `*attributes` from its fstat(); closes it and returns an invalid Folder when that fails.
+  static Folder Held(intptr_t handle, std::string path, std::string native, uint32_t* attributes);
   intptr_t handle_ = kInvalid;
   std::string path_;
   std::string native_;      // POSIX: the native path, where a name is looked up without regard to case

@@ -37,13 +37,7 @@ class FolderTreeTest : public ::testing::Test {
   // A link `link` (below the installation folder) to the native folder or file `target`; false when
   // the system does not let this user make one.
   bool MakeLink(const std::string& link, const std::string& target, bool folder) {
-    std::error_code ec;
-    if (folder) {
-      fs::create_directory_symlink(FsPath(target), FsPath(Native(link)), ec);
-    } else {
-      fs::create_symlink(FsPath(target), FsPath(Native(link)), ec);
-    }
-    return !ec;
+    return test::MakeNativeLink(target, Native(link), folder);
   }
   // The sentinel outside the installation folder that no operation may touch.
   std::string Sentinel() {

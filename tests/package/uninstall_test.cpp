@@ -27,23 +27,13 @@ namespace tlx::package {
 namespace {
 
 namespace fs = std::filesystem;
+using test::MakeNativeLink;
 using test::NativeExists;
 using test::ReadNativeFile;
 using test::TreeState;
 using test::WriteNativeFile;
 
 fs::path FsPath(const std::string& native) { return fs::path(std::u8string(native.begin(), native.end())); }
-
-// True when the test may make symbolic links here (natively always; Wine 8 has none).
-bool MakeLink(const std::string& target, const std::string& link, bool folder) {
-  std::error_code ec;
-  if (folder) {
-    fs::create_directory_symlink(FsPath(target), FsPath(link), ec);
-  } else {
-    fs::create_symlink(FsPath(target), FsPath(link), ec);
-  }
-  return !ec;
-}
 
 // An installation made by hand below c:\work\tlx (c:\work created by it too), with its record, its
 // shortcut, its uninstaller and its registry entry; beside it c:\outside, which is the user's.
@@ -221,20 +211,20 @@ TEST_F(UninstallTest, NothingOutsideTheFolderIsTouchedThroughALink) {
          record_.files.push_back({"Doc\\lnk\\precious.txt", 0, {}});
          record_.folders.push_back("Doc\\lnk\\emptydir");
          record_.folders.push_back("Doc/lnk/emptydir");
-         return MakeLink(outside, Native("Doc/lnk"), true);
+         return MakeNativeLink(outside, Native("Doc/lnk"), true);
        }},
       {"a working folder replaced by a link", "Rus/LBN",
        [&] {
          fs::permissions(FsPath(Native("Rus/LBN/1.bsr")), fs::perms::owner_write, fs::perm_options::add);
          fs::remove_all(FsPath(Native("Rus/LBN")));
          WriteNativeFile(drive_.NativePath("outside/1.bsr"), "Rus\\LBN\\1.bsr");  // the installed bytes
-         return MakeLink(outside, Native("Rus/LBN"), true);
+         return MakeNativeLink(outside, Native("Rus/LBN"), true);
        }},
       {"an installed file replaced by a link", "Exe/tlx.exe",
        [&] {
          WriteNativeFile(drive_.NativePath("outside/tlx.exe"), "Exe\\tlx.exe");
          fs::remove(FsPath(Native("Exe/tlx.exe")));
-         return MakeLink(drive_.NativePath("outside/tlx.exe"), Native("Exe/tlx.exe"), false);
+         return MakeNativeLink(drive_.NativePath("outside/tlx.exe"), Native("Exe/tlx.exe"), false);
        }},
   };
   for (const Case& c : cases) {
@@ -280,7 +270,7 @@ TEST_F(UninstallTest, ARecordIsReadOnlyInItsOwnFolder) {
   // A link named as the installation folder: nothing is removed through it.
   WriteInstallRecord(record_);
   fs::rename(FsPath(drive_.NativePath("work/tlx")), FsPath(drive_.NativePath("work/real")));
-  if (!MakeLink(drive_.NativePath("work/real"), drive_.NativePath("work/tlx"), true)) GTEST_SKIP() << "no symbolic links here";
+  if (!MakeNativeLink(drive_.NativePath("work/real"), drive_.NativePath("work/tlx"), true)) GTEST_SKIP() << "no symbolic links here";
   const std::map<std::string, std::string> before = State();
   const RecordReading through = ReadInstallRecord(dir_);
   EXPECT_EQ(through.status, ERecordRead::err_Refused);
@@ -362,7 +352,7 @@ TEST_F(UninstallTest, RemovesAlikeOnOneThreadOrSeveral) {
   fs::create_directories(FsPath(Native("Doc/p1500.htm/inside")));  // a folder where a file was
   WriteNativeFile(Native("Doc/мои.txt"), "the user's");
   fs::remove(FsPath(Native("Rus/Rab/p2000.htm")));
-  const bool link = MakeLink(drive_.NativePath("outside/precious.txt"), Native("Rus/Rab/p2000.htm"), false);
+  const bool link = MakeNativeLink(drive_.NativePath("outside/precious.txt"), Native("Rus/Rab/p2000.htm"), false);
   const std::string saved = drive_.NativePath("saved");
   fs::create_directories(FsPath(saved));
   for (const char* folder : {"work", "desk"}) {
@@ -404,7 +394,7 @@ TEST_F(UninstallTest, RemovesAlikeOnOneThreadOrSeveral) {
 }
 
 TEST_F(UninstallTest, TheRuleAllowsOnlyPlainPathsInsideTheFolder) {
-  const bool links = MakeLink(drive_.NativePath("outside"), Native("Doc/lnk"), true);
+  const bool links = MakeNativeLink(drive_.NativePath("outside"), Native("Doc/lnk"), true);
   const struct {
     std::string path;
     EDeletion verdict;

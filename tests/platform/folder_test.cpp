@@ -17,16 +17,7 @@ namespace fs = std::filesystem;
 
 fs::path FsPath(const std::string& native) { return fs::path(std::u8string(native.begin(), native.end())); }
 
-// False where the test cannot make symbolic links (Wine 8 has none).
-bool MakeLink(const std::string& target, const std::string& link, bool folder) {
-  std::error_code ec;
-  if (folder) {
-    fs::create_directory_symlink(FsPath(target), FsPath(link), ec);
-  } else {
-    fs::create_symlink(FsPath(target), FsPath(link), ec);
-  }
-  return !ec;
-}
+using test::MakeNativeLink;
 
 class FolderTest : public testing::Test {
  protected:
@@ -109,7 +100,7 @@ TEST_F(FolderTest, CreatesOnlyUnderAFreeName) {
     EXPECT_EQ(LastError(), err::kFileExists);
   }
   EXPECT_EQ(test::ReadNativeFile(drive_.NativePath("Inst/Doc/Page.htm")), "page");
-  if (MakeLink(drive_.NativePath("outside/gone.txt"), drive_.NativePath("Inst/Doc/dangling"), false)) {
+  if (MakeNativeLink(drive_.NativePath("outside/gone.txt"), drive_.NativePath("Inst/Doc/dangling"), false)) {
     EXPECT_FALSE(doc.CreateNewFile("dangling").valid());  // a link to nothing is no free name to write through
     EXPECT_FALSE(test::NativeExists(drive_.NativePath("outside/gone.txt")));
   }
@@ -133,9 +124,9 @@ TEST_F(FolderTest, TheFileThatTookTheNameStays) {
 // not when the folder is moved and a link put in its place after it was opened.
 TEST_F(FolderTest, NoLinkIsFollowed) {
   const std::string outside = drive_.NativePath("outside");
-  if (!MakeLink(outside, drive_.NativePath("Inst/DirLink"), true)) GTEST_SKIP() << "no symbolic links here";
-  ASSERT_TRUE(MakeLink(outside + "/precious.txt", drive_.NativePath("Inst/FileLink"), false));
-  ASSERT_TRUE(MakeLink(outside, drive_.NativePath("Linked"), true));
+  if (!MakeNativeLink(outside, drive_.NativePath("Inst/DirLink"), true)) GTEST_SKIP() << "no symbolic links here";
+  ASSERT_TRUE(MakeNativeLink(outside + "/precious.txt", drive_.NativePath("Inst/FileLink"), false));
+  ASSERT_TRUE(MakeNativeLink(outside, drive_.NativePath("Linked"), true));
 
   uint32_t attributes = 0;
   EXPECT_FALSE(Folder::Open(P("Linked"), &attributes).valid());
@@ -157,7 +148,7 @@ TEST_F(FolderTest, NoLinkIsFollowed) {
   std::error_code ec;
   fs::rename(FsPath(drive_.NativePath("Inst/Doc")), FsPath(drive_.NativePath("Inst/Away")), ec);
   ASSERT_FALSE(ec) << ec.message();
-  ASSERT_TRUE(MakeLink(outside, drive_.NativePath("Inst/Doc"), true));
+  ASSERT_TRUE(MakeNativeLink(outside, drive_.NativePath("Inst/Doc"), true));
   Folder::OpenedFile page = doc.OpenEntry("Page.htm");
   ASSERT_TRUE(page.file.valid()) << LastError();
   EXPECT_EQ(page.size, 4u);  // the installation's page, not the user's

@@ -29,6 +29,16 @@ bool NativeExists(const std::string& native_path) {
   return std::filesystem::exists(FsPath(native_path), ec);
 }
 
+bool MakeNativeLink(const std::string& target, const std::string& link, bool folder) {
+  std::error_code ec;
+  if (folder) {
+    std::filesystem::create_directory_symlink(FsPath(target), FsPath(link), ec);
+  } else {
+    std::filesystem::create_symlink(FsPath(target), FsPath(link), ec);
+  }
+  return !ec;
+}
+
 std::map<std::string, std::string> TreeState(const std::string& native_root) {
   namespace fs = std::filesystem;
   std::map<std::string, std::string> state;

@@ -126,6 +126,24 @@ Folder& Folder::operator=(Folder&& other) noexcept {
   return *this;
 }
 
+Folder Folder::Held(intptr_t handle, std::string path, std::string native, uint32_t* attributes) {
+  const int fd = static_cast<int>(handle);
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    const int e = errno;
+    close(fd);
+    posix::SetErrnoError(e);
+    return Folder();
+  }
+  *attributes = AttributesOfEntry(st);
+  Folder folder;
+  folder.handle_ = fd;
+  folder.path_ = std::move(path);
+  folder.native_ = std::move(native);
+  folder.identity_ = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return folder;
+}
+
 Folder Folder::Open(const std::string& path, uint32_t* attributes) {
   *attributes = 0;
   const std::optional<posix::MappedPath> mapped = posix::MapPathWithStat(path);
@@ -142,20 +160,7 @@ Folder Folder::Open(const std::string& path, uint32_t* attributes) {
     }
     return Folder();
   }
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    const int e = errno;
-    close(fd);
-    posix::SetErrnoError(e);
-    return Folder();
-  }
-  *attributes = AttributesOfEntry(st);
-  Folder folder;
-  folder.handle_ = fd;
-  folder.path_ = path;
-  folder.native_ = mapped->native;
-  folder.identity_ = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-  return folder;
+  return Held(fd, path, mapped->native, attributes);
 }
 
 Folder Folder::OpenFolder(const std::string& name, uint32_t* attributes) const {
@@ -172,20 +177,7 @@ Folder Folder::OpenFolder(const std::string& name, uint32_t* attributes) const {
     DescribeFailure(dir, stored, errno, attributes);
     return Folder();
   }
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    const int e = errno;
-    close(fd);
-    posix::SetErrnoError(e);
-    return Folder();
-  }
-  *attributes = AttributesOfEntry(st);
-  Folder folder;
-  folder.handle_ = fd;
-  folder.path_ = path_ + "\\" + name;
-  folder.native_ = native_ + "/" + stored;
-  folder.identity_ = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-  return folder;
+  return Held(fd, path_ + "\\" + name, native_ + "/" + stored, attributes);
 }
 
 File Folder::CreateNewFile(const std::string& name) const {
