@@ -226,6 +226,19 @@ TEST_F(FolderTreeTest, FolderSizeAddsThePlainFilesOfTheTree) {
   EXPECT_EQ(measure.PeakSize, 12u);  // the peak stays
 }
 
+TEST_F(FolderTreeTest, TallyAddsWhatARunWroteToTheFolderAsItWas) {
+  WriteNativeFile(Native("old.bin"), "123");
+  FolderTally tally;
+  tally.Begin(install_);
+  EXPECT_EQ(tally.Size(), 3u);
+  tally.FileWritten(Inst("Doc\\a.txt"), 10);
+  tally.FileWritten(Inst("DOC\\A.TXT"), 4);  // the same file written again counts at its latest size
+  tally.FileWritten(Inst("Doc\\b.txt"), 5);
+  EXPECT_EQ(tally.Size(), 3u + 4 + 5);
+  tally.Begin(install_);  // a new run starts from the folder as it is now
+  EXPECT_EQ(tally.Size(), 3u);
+}
+
 TEST_F(FolderTreeTest, ListingsGoDepthFirstAndSkipLinkedFolders) {
   for (const char* file : {"b.txt", "a.dat", "x\\c.txt", "x\\y\\d.txt", "z\\e.txt"}) {
     WriteNativeFile(Native(file), file);

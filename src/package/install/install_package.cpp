@@ -1,5 +1,6 @@
 #include "package/install/install_package.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -81,10 +82,13 @@ class Installer {
   // In measuring mode the folder is measured where it may be at its largest: it only grows between
   // the deletions of the install buffers, so at the start, just before each buffer goes (the
   // group's files beside the buffer they came from, and the next group's buffer at the most it can
-  // hold) and at the end. A measurement anywhere else would find less, and each one lists the
-  // whole tree.
+  // hold) and at the end. A measurement anywhere else would find less. The tree is listed at the
+  // start and at the end only; in between its size is the start's plus what the run wrote.
   bool Run() {
-    MeasureTarget(settings_.InstallDir, measure_);
+    if (measure_.enabled) {
+      tally_.Begin(settings_.InstallDir);
+      Reached(tally_.Size());
+    }
     CreateFolderTree(settings_.InstallDir, settings_.InstallVariant, [this](const std::string& folder) {
       if (settings_.record) settings_.record->FolderCreated(folder);
     });
@@ -98,7 +102,13 @@ class Installer {
       return false;
     }
     CopyReferenceFiles(settings_.InstallDir, written_);
-    MeasureTarget(settings_.InstallDir, measure_);
+    if (measure_.enabled) {
+      // Whatever came into the folder unseen by the tally (it stays to the end) counts at every
+      // measuring point: the figure may err on the side of more space, never of less.
+      const uint64_t size = FolderSize(settings_.InstallDir);
+      const uint64_t unseen = size > tally_.Size() ? size - tally_.Size() : 0;
+      Reached(std::max(size, peak_ + unseen));
+    }
     return true;
   }
 
@@ -115,7 +125,8 @@ class Installer {
       current->buffer.Close();
       const bool last = group + 1 == kVolumeGroups;
       // A group without volumes leaves an empty buffer: nothing to extract.
-      if (volumes_->FailedVolumes() != 0 || FileSize(current->file.path()) == 0) {
+      const uint64_t buffer_size = FileSize(current->file.path());
+      if (volumes_->FailedVolumes() != 0 || buffer_size == 0) {
         current->file.Finish();
         current.reset();
         continue;
@@ -128,10 +139,10 @@ class Installer {
       std::unique_ptr<GroupRun> next;
       if (!last && threads_ > 1) {
         // Its workers leave the room this group's files need: at most what its buffer holds.
-        next = Start(group + 1, std::move(next_volumes), FileSize(current->file.path()));
+        next = Start(group + 1, std::move(next_volumes), buffer_size);
       }
       Extract(group, current->file.path());
-      MeasureTarget(settings_.InstallDir, measure_, next ? next->file.path() : std::string(), next_size);
+      if (measure_.enabled) Reached(tally_.Size() + buffer_size + next_size);
       current->file.Finish();
       current = std::move(next);
       if (!current && !last) current = Start(group + 1, std::move(next_volumes), 0);
@@ -156,15 +167,24 @@ class Installer {
     buffer.Close();
   }
 
+  // A size the folder had at a measuring point.
+  void Reached(uint64_t size) {
+    peak_ = std::max(peak_, size);
+    measure_.PeakSize = std::max(measure_.PeakSize, size);
+  }
+
   const InstallSettings& settings_;
   InstallView& view_;
   SizeMeasure& measure_;
+  FolderTally tally_;   // in measuring mode
+  uint64_t peak_ = 0;   // the largest size this run reached
   const unsigned threads_;
   std::optional<VolumeSet> volumes_;
   store::WRec record_;
   int file_bar_ = 0;
   const FileWrittenFn written_ = [this](const std::string& path, uint64_t size) {
     if (settings_.record) settings_.record->FileWritten(path);
+    if (measure_.enabled) tally_.FileWritten(path, size);
     view_.FileWritten(path, size);
   };
 };

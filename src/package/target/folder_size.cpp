@@ -2,6 +2,7 @@
 
 #include "package/target/folder_list.h"
 #include "platform/fs.h"
+#include "platform/text.h"
 
 namespace tlx::package {
 
@@ -38,6 +39,18 @@ void MeasureTarget(const std::string& folder, SizeMeasure& measure, const std::s
   if (!measure.enabled) return;
   const uint64_t size = FolderSize(folder, growing) + growing_size;
   if (size > measure.PeakSize) measure.PeakSize = size;
+}
+
+void FolderTally::Begin(const std::string& folder) {
+  start_ = FolderSize(folder);
+  written_ = 0;
+  files_.clear();
+}
+
+void FolderTally::FileWritten(const std::string& path, uint64_t size) {
+  uint64_t& counted = files_[platform::UpperUtf8(path)];
+  written_ = written_ - counted + size;
+  counted = size;
 }
 
 }  // namespace tlx::package

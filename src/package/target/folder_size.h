@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 namespace tlx::package {
 
@@ -23,5 +24,22 @@ struct SizeMeasure {
 // no such file yet.
 void MeasureTarget(const std::string& folder, SizeMeasure& measure, const std::string& growing = {},
                    uint64_t growing_size = 0);
+
+// An installation folder's size followed as the installation writes into it, so that a measuring
+// run lists the tree once at its start instead of at every measuring point: the size it had then,
+// plus every file written since (a file written again counts once, at its latest size; names are
+// told apart as the file system does, blind to letter case). A file already there before and
+// written over counts twice: the figure errs on the side of more space.
+class FolderTally {
+ public:
+  void Begin(const std::string& folder);
+  void FileWritten(const std::string& path, uint64_t size);
+  uint64_t Size() const { return start_ + written_; }
+
+ private:
+  uint64_t start_ = 0;
+  uint64_t written_ = 0;
+  std::unordered_map<std::string, uint64_t> files_;  // upper-cased path -> size written
+};
 
 }  // namespace tlx::package
