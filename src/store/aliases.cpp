@@ -76,6 +76,9 @@ const std::string& CfgProductFolder() { return State().cfg_product_folder; }
 std::string ResolveName(std::string_view name) {
   const std::size_t hash = name.find('#');
   if (hash == std::string_view::npos) return std::string(name);
+  // A path whose folders hold a "#" (c:\a#b\x, /tmp/a#b/x) is a path, not ALIAS#file: an alias
+  // is a bare name, never one with a drive or a folder in it.
+  if (name.substr(0, hash).find_first_of("\\/:") != std::string_view::npos) return std::string(name);
   const std::string alias = platform::UpperUtf8(Trim(name.substr(0, hash)));
   const std::string file = Trim(name.substr(hash + 1));
   if (alias.empty() && file.empty()) messages::RaiseMsg(std::string(name), kMsgNoFileName);

@@ -22,7 +22,8 @@ const std::string& CfgFolder();
 
 // A name without "#" comes back unchanged; "alias#file" becomes AliasFolder(alias) + file (both
 // parts trimmed, the alias upper-cased); "alias#" gives the alias itself. ZError 6 when both parts
-// are empty, ZError 7 (from AliasFolder) for an unknown alias.
+// are empty, ZError 7 (from AliasFolder) for an unknown alias. A name with a drive or a folder
+// before its first "#" is a path and comes back unchanged too.
 std::string ResolveName(std::string_view name);
 
 // The folder of `alias` (any case), ending with a backslash; a two-language path gives the part of

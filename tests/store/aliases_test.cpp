@@ -70,6 +70,11 @@ TEST_F(AliasesTest, ResolvesNames) {
       {"NSI#a.nsi", 0, root + "\\UKR\\NSI\\a.nsi"},
       {"abs#x", 1, "C:\\ABS\\x"},
       {"c:\\full\\path.dat", 1, "c:\\full\\path.dat"},
+      // "#" in a path's folders or file name: still a path, whatever the aliases
+      {"c:\\A#B\\Cfg\\cfg.tlx", 1, "c:\\A#B\\Cfg\\cfg.tlx"},
+      {"C:\\tlx\\Doc\\cfg#x.htm", 1, "C:\\tlx\\Doc\\cfg#x.htm"},
+      {"/tmp/p#4/Cfg/Cfg.tlx", 1, "/tmp/p#4/Cfg/Cfg.tlx"},
+      {"c:cfg#x", 1, "c:cfg#x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

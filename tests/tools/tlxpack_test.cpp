@@ -260,6 +260,23 @@ TEST_F(TlxpackTest, ManyFilesLargeEmptyAndAlternativeFilesRoundTrip) {
   ExpectInstallsPayload("dist", rules);
 }
 
+// "#" is also how the suite names a file by its folder's alias (CFG#cfg.tlx); in a path it is only a
+// character: a payload, a distribution and an installation folder holding it build and install.
+TEST_F(TlxpackTest, AHashInAPathIsAPathNotAnAlias) {
+  WriteMinimalPayload(drive_.NativePath("pay#load"));
+  WriteNativeFile(drive_.NativePath("pay#load/Doc/cfg#1.htm"), "a page");
+  BuildOptions options;
+  options.payload = drive_.Path("pay#load");
+  options.destination = drive_.Path("di#st");
+  options.volume_size = 32 << 10;
+  options.jobs = 1;
+  const BuildResult result = BuildDistribution(options);
+  EXPECT_GT(result.required_space, 0u);
+  EXPECT_TRUE(InstallDistribution(drive_.Path("di#st"), drive_.Path("in#st"), 1, nullptr).empty());
+  EXPECT_EQ(ReadNativeFile(drive_.NativePath("in#st/Doc/cfg#1.htm")), "a page");
+  EXPECT_EQ(ReadNativeFile(drive_.NativePath("in#st/Cfg/Cfg.tlx")).size(), 1407u);
+}
+
 TEST(TlxpackLogicalFiles, RunsAreContiguousAndCoverOneToNinetyNine) {
   for (size_t n : {0, 1, 99, 100, 150, 1000}) {
     const std::vector<uint32_t> logical = AssignLogicalFiles(n);

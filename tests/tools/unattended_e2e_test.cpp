@@ -1181,6 +1181,17 @@ TEST_F(UnattendedE2eTest, AClosedPipeOnTheOutputDoesNotStopTheInstallation) {
 class UnattendedEndTest;
 // Folders and shortcut names from the command line that Windows cannot hold, would change, or that
 // lead elsewhere: each run ends with 2 before anything is made, and no link appears anywhere.
+// A "#" in the folder is a character of the path (the suite's own ALIAS#file names have no folder
+// before it): the installation, its settings and its removal all reach the folder.
+TEST_F(UnattendedE2eTest, AFolderWithAHashInstallsAndIsRemoved) {
+  ASSERT_EQ(Run({"/VERYSILENT", "/DIR=c:\\tlx#5"}), 0) << err;
+  EXPECT_EQ(ReadNativeFile(target_.NativePath("tlx#5/Cfg/Cfg.tlx")).size(), 1407u);
+  EXPECT_EQ(DesktopLinks().size(), 1u);
+  ASSERT_EQ(Run({"/UNINSTALL", "/VERYSILENT", "/DIR=c:\\tlx#5"}), 0) << err;
+  EXPECT_FALSE(fs::exists(target_.NativePath("tlx#5")));
+  EXPECT_TRUE(DesktopLinks().empty());
+}
+
 TEST_F(UnattendedE2eTest, HostileFolderAndShortcutNamesAreRefusedBeforeAnythingIsMade) {
   WriteNativeFile(target_.NativePath("file"), "a file, not a folder");
   const std::string kBadFolder = "Неверно задана основная директория программного комплекса";
