@@ -1175,12 +1175,6 @@ TEST_F(UnattendedE2eTest, AClosedPipeOnTheOutputDoesNotStopTheInstallation) {
   ExpectPayloadInstalled(1);
 }
 
-// A way a run ends: what is done to the distribution or the target first, the switches, the exit
-// code, whether the payload is installed (for which variant) with a desktop link, and what else
-// must hold afterwards.
-class UnattendedEndTest;
-// Folders and shortcut names from the command line that Windows cannot hold, would change, or that
-// lead elsewhere: each run ends with 2 before anything is made, and no link appears anywhere.
 // A "#" in the folder is a character of the path (the suite's own ALIAS#file names have no folder
 // before it): the installation, its settings and its removal all reach the folder.
 TEST_F(UnattendedE2eTest, AFolderWithAHashInstallsAndIsRemoved) {
@@ -1192,6 +1186,12 @@ TEST_F(UnattendedE2eTest, AFolderWithAHashInstallsAndIsRemoved) {
   EXPECT_TRUE(DesktopLinks().empty());
 }
 
+// A way a run ends: what is done to the distribution or the target first, the switches, the exit
+// code, whether the payload is installed (for which variant) with a desktop link, and what else
+// must hold afterwards.
+class UnattendedEndTest;
+// Folders and shortcut names from the command line that Windows cannot hold, would change, or that
+// lead elsewhere: each run ends with 2 before anything is made, and no link appears anywhere.
 TEST_F(UnattendedE2eTest, HostileFolderAndShortcutNamesAreRefusedBeforeAnythingIsMade) {
   WriteNativeFile(target_.NativePath("file"), "a file, not a folder");
   const std::string kBadFolder = "Неверно задана основная директория программного комплекса";
