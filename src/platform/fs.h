@@ -16,6 +16,9 @@ inline constexpr uint32_t kHidden = 0x2;
 inline constexpr uint32_t kSystem = 0x4;
 inline constexpr uint32_t kDirectory = 0x10;
 inline constexpr uint32_t kArchive = 0x20;
+// Something that holds no data of its own (a FIFO, a device, a socket), links followed. Only POSIX
+// folders hold such entries; a Windows listing never shows one.
+inline constexpr uint32_t kDevice = 0x40;
 inline constexpr uint32_t kNormal = 0x80;
 inline constexpr uint32_t kReparsePoint = 0x400;
 }  // namespace attr

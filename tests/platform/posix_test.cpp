@@ -400,6 +400,14 @@ TEST(SpecialFiles, RefusedAtOnceByEveryOpen) {
     EXPECT_EQ(LastError(), err::kCantAccessFile);
     EXPECT_FALSE(CopyFile(drive.Path("plain"), path, false));
   }
+  // A listing tells them apart by itself (kDevice, links followed), so a caller needs no look per entry.
+  const auto entries = ListFolder(drive.root(), "*");
+  ASSERT_TRUE(entries);
+  for (const FolderEntry& entry : *entries) {
+    if (entry.name == "." || entry.name == "..") continue;
+    SCOPED_TRACE(entry.name);
+    EXPECT_EQ((entry.attributes & attr::kDevice) != 0, entry.name != "plain");
+  }
   close(sock);
   EXPECT_EQ(KindOf(drive.Path("plain")), FileKind::kRegular);
   EXPECT_EQ(KindOf(drive.root()), FileKind::kFolder);

@@ -91,16 +91,15 @@ bool IsVariantOneFolder(int group, uint32_t folder) {
 
 // The payload is packed as it lies: a link would pack whatever it leads to (a device reads as an
 // empty file, a file elsewhere changes under the builder) and a device, FIFO or socket holds no
-// bytes of its own. Why the entry is refused, or empty.
-std::string PlainEntryProblem(const std::string& path, const platform::FolderEntry& entry) {
+// bytes of its own. Why the entry is refused, or empty. The listing's own look at the entry tells
+// it: no second look per file.
+std::string PlainEntryProblem(const platform::FolderEntry& entry) {
   if ((entry.attributes & platform::attr::kReparsePoint) != 0) {
     return "a symbolic link (or junction); the payload takes regular files and folders only";
   }
-  const platform::FileKind kind = platform::KindOf(path);
-  if (kind == platform::FileKind::kSpecial) {
+  if ((entry.attributes & platform::attr::kDevice) != 0) {
     return "not a regular file (a device, FIFO or socket); the payload takes regular files and folders only";
   }
-  if (kind == platform::FileKind::kMissing) return "vanished while the payload was read";
   return {};
 }
 
@@ -171,7 +170,7 @@ class PayloadReader {
     std::erase_if(*entries, [](const platform::FolderEntry& e) { return e.name == "." || e.name == ".."; });
     std::erase_if(*entries, [&](const platform::FolderEntry& entry) {
       const std::string path = JoinPath(folder, entry.name);
-      const std::string problem = PlainEntryProblem(path, entry);
+      const std::string problem = PlainEntryProblem(entry);
       if (!problem.empty()) Problem(path, problem);
       return !problem.empty();
     });

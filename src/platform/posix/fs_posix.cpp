@@ -45,6 +45,7 @@ uint32_t AttributesOf(const std::string& native, const struct stat& link_stat) {
     if (stat(native.c_str(), &st) != 0) st = link_stat;
   }
   attributes |= S_ISDIR(st.st_mode) ? attr::kDirectory : attr::kArchive;
+  if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) attributes |= attr::kDevice;
   if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR)) attributes |= attr::kReadOnly;
   return attributes ? attributes : attr::kNormal;
 }
