@@ -17,6 +17,7 @@
 #include "package/volumes/sha256_sums.h"
 #include "package/volumes/volume_checksum.h"
 #include "package/volumes/volume_pipeline.h"
+#include "package/writer/source_prefetch.h"
 #include "platform/fault_injection.h"
 #include "platform/fs.h"
 #include "sample_data.h"
@@ -223,6 +224,39 @@ TEST_F(InstallPackageTest, StreamedSourcesMakeTheBufferTheirBytesMake) {
         EXPECT_NE(text.find("source"), std::string::npos) << text;
       }
     }
+  }
+}
+
+// Thousands of small sources, read ahead side by side while the buffer is written (more of them
+// than may wait at once, several to a logical file, large ones among them), make the buffer their
+// bytes make; one that grew in the middle is named, whichever thread read it.
+TEST_F(InstallPackageTest, SmallSourcesReadAheadMakeTheBufferTheirBytesMake) {
+  std::vector<StoredFile> in_memory, streamed;
+  const size_t count = kPrefetchAhead + 900;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t size = i % 500 == 7 ? kPrefetchedSize + 1 + i : i % 301;
+    const std::string name = "p" + std::to_string(i);
+    StoredFile file = File(static_cast<uint32_t>(i % 99 + 1), 4, name + ".htm", Noise(size, static_cast<uint32_t>(i)));
+    if (size == 1) file.data = "x";  // a lone "@" cannot be stored
+    test::WriteNativeFile(drive_.NativePath(name), file.data);
+    in_memory.push_back(file);
+    file.source = drive_.Path(name);
+    file.size = file.data.size();
+    file.data.clear();
+    streamed.push_back(file);
+  }
+  WriteInstallBuffer(drive_.Path("memory.buf"), 1, in_memory);
+  WriteInstallBuffer(drive_.Path("streamed.buf"), 1, streamed);
+  EXPECT_TRUE(ReadNativeFile(drive_.NativePath("memory.buf")) == ReadNativeFile(drive_.NativePath("streamed.buf")));
+
+  test::WriteNativeFile(drive_.NativePath("p2500"), in_memory[2500].data + "grown");
+  try {
+    WriteInstallBuffer(drive_.Path("refused.buf"), 1, streamed);
+    ADD_FAILURE() << "written";
+  } catch (const ZError& e) {
+    const std::string text = messages::MsgText(e.Params(), e.Number());
+    EXPECT_NE(text.find("p2500"), std::string::npos) << text;
+    EXPECT_NE(text.find("изменился"), std::string::npos) << text;
   }
 }
 

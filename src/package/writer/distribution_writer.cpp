@@ -1,11 +1,13 @@
 #include "package/writer/distribution_writer.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "messages/zerror.h"
 #include "package/codec/lzma_volume.h"
 #include "package/volumes/volume_checksum.h"
 #include "package/volumes/volume_set.h"
+#include "package/writer/source_prefetch.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "store/compound_builder.h"
@@ -115,21 +117,31 @@ void WriteInstallBuffer(const std::string& path, int group, const std::vector<St
   builder.BeginLogical(0);
   for (const std::string& line : lines) builder.AddRecord(0, line);
   builder.EndLogical();
+  // The files of each data logical file, in the order given; sources are read ahead in that order.
+  std::vector<std::vector<size_t>> by_logical(highest + 1);
+  for (size_t i = 0; i < files.size(); ++i) by_logical[files[i].line.logical].push_back(i);
+  std::vector<const StoredFile*> order;
+  for (uint32_t logical = 1; logical <= highest; ++logical) {
+    for (const size_t i : by_logical[logical]) order.push_back(&files[i]);
+  }
+  SourcePrefetch prefetch(order, std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  size_t stored = 0;
   for (uint32_t logical = 1; logical <= highest; ++logical) {
     std::string names;
-    for (size_t i = 0; i < files.size(); ++i) {
-      if (files[i].line.logical == logical) names += (names.empty() ? "" : "|") + lines[i].substr(4);
-    }
+    for (const size_t i : by_logical[logical]) names += (names.empty() ? "" : "|") + lines[i].substr(4);
     if (names.empty()) continue;  // stays empty
     if (names == std::string(1, static_cast<char>(store::kEndMarkerByte))) {
       Raise("Файл " + names + " не может быть установлен: его имя читается как конец логического файла");
     }
     builder.BeginLogical(logical);
     builder.AddRecord(kFirstRecord, names.substr(0, store::MaxRecordLength));
-    for (const StoredFile& file : files) {
-      if (file.line.logical != logical) continue;
+    for (const size_t i : by_logical[logical]) {
+      const StoredFile& file = files[i];
       if (file.source.empty()) {
+        prefetch.Take(stored++);
         AddData(builder, file.data);
+      } else if (const std::optional<std::string> bytes = prefetch.Take(stored++)) {
+        AddData(builder, *bytes);
       } else {
         AddSourceData(builder, file);
       }

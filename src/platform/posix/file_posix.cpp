@@ -194,8 +194,8 @@ File File::Open(const std::string& path, const OpenOptions& options) {
     SetLastError(S_ISDIR(st.st_mode) ? err::kAccessDenied : err::kCantAccessFile);
     return File();
   }
-  // Of the flags F_SETFL changes only O_NONBLOCK was asked for: clearing them all clears it alone.
-  if (!create_new) fcntl(fd, F_SETFL, 0);
+  // O_NONBLOCK changes nothing for a regular file (reads and writes of one wait for the disk all the
+  // same), and only regular files are opened: it stays, which spares a call per file opened.
   if (!posix::RegisterOpener(fd, st, access, options.share)) {
     close(fd);
     SetLastError(err::kSharingViolation);
