@@ -247,7 +247,23 @@ TEST_F(InstallPackageTest, SmallSourcesReadAheadMakeTheBufferTheirBytesMake) {
   }
   WriteInstallBuffer(drive_.Path("memory.buf"), 1, in_memory);
   WriteInstallBuffer(drive_.Path("streamed.buf"), 1, streamed);
-  EXPECT_TRUE(ReadNativeFile(drive_.NativePath("memory.buf")) == ReadNativeFile(drive_.NativePath("streamed.buf")));
+  const std::string bytes = ReadNativeFile(drive_.NativePath("memory.buf"));
+  EXPECT_TRUE(bytes == ReadNativeFile(drive_.NativePath("streamed.buf")));
+
+  // Planned from the sizes alone and written head first, front to back: the same bytes, and every
+  // byte reported final is final.
+  const InstallBufferPlan plan = PlanInstallBuffer(1, streamed);
+  EXPECT_EQ(plan.size, bytes.size());
+  std::vector<uint64_t> written;
+  WriteInstallBuffer(drive_.Path("planned.buf"), 1, streamed, {}, &plan, [&](uint64_t final_bytes) {
+    const std::string now = ReadNativeFile(drive_.NativePath("planned.buf"));
+    EXPECT_TRUE(now.size() >= final_bytes && now.compare(0, final_bytes, bytes, 0, final_bytes) == 0);
+    written.push_back(final_bytes);
+  });
+  EXPECT_TRUE(ReadNativeFile(drive_.NativePath("planned.buf")) == bytes);
+  ASSERT_GE(written.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(written.begin(), written.end()));
+  EXPECT_EQ(written.back(), bytes.size());
 
   test::WriteNativeFile(drive_.NativePath("p2500"), in_memory[2500].data + "grown");
   try {

@@ -102,18 +102,29 @@ void WriteWholeFile(const std::string& path, std::string_view bytes) {
   file.Close();
 }
 
-void WriteInstallBuffer(const std::string& path, int group, const std::vector<StoredFile>& files,
-                        const std::function<void(const StoredFile&)>& on_stored) {
-  uint32_t highest = 0;
+namespace {
+
+// The manifest lines of `files` (code page 1251) and the highest logical file; with `check_sources`,
+// a source of one byte is read for the "@" the records cannot store.
+std::vector<std::string> ManifestLines(int group, const std::vector<StoredFile>& files, bool check_sources,
+                                       uint32_t* highest) {
+  *highest = 0;
   std::vector<std::string> lines;
   for (const StoredFile& file : files) {
     lines.push_back(Cp1251(FormatManifestLine(file.line, group), file.line.name));
-    if (IsEndMarkerAlone(file)) {
+    if (check_sources && IsEndMarkerAlone(file)) {
       Raise("Файл " + file.line.name + " не может быть установлен: его единственный байт - \"@\"");
     }
-    highest = std::max(highest, file.line.logical);
+    *highest = std::max(*highest, file.line.logical);
   }
-  store::CompoundFileBuilder builder(path, highest + 1, static_cast<uint32_t>(group) + store::ScrambleOffset);
+  return lines;
+}
+
+// The records of the buffer of `files` into `builder`; a planning builder gets each source's records
+// by its size alone, nothing read.
+void StoreFiles(store::CompoundFileBuilder& builder, const std::vector<StoredFile>& files,
+                const std::vector<std::string>& lines, uint32_t highest, bool planning,
+                const std::function<void(const StoredFile&)>& on_stored) {
   builder.BeginLogical(0);
   for (const std::string& line : lines) builder.AddRecord(0, line);
   builder.EndLogical();
@@ -124,7 +135,9 @@ void WriteInstallBuffer(const std::string& path, int group, const std::vector<St
   for (uint32_t logical = 1; logical <= highest; ++logical) {
     for (const size_t i : by_logical[logical]) order.push_back(&files[i]);
   }
-  SourcePrefetch prefetch(order, std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  SourcePrefetch prefetch(planning ? std::vector<const StoredFile*>{} : order,
+                          std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+  const std::string unread(store::MaxRecordLength, '\0');  // a planning builder looks at lengths only
   size_t stored = 0;
   for (uint32_t logical = 1; logical <= highest; ++logical) {
     std::string names;
@@ -138,8 +151,15 @@ void WriteInstallBuffer(const std::string& path, int group, const std::vector<St
     for (const size_t i : by_logical[logical]) {
       const StoredFile& file = files[i];
       if (file.source.empty()) {
-        prefetch.Take(stored++);
+        if (!planning) prefetch.Take(stored++);
         AddData(builder, file.data);
+      } else if (planning) {
+        for (uint64_t left = file.size; left > 0;) {
+          size_t take = static_cast<size_t>(std::min<uint64_t>(left, store::MaxRecordLength));
+          if (left - take == 1) --take;
+          builder.AddRecord(kFileData, std::string_view(unread.data(), take));
+          left -= take;
+        }
       } else if (const std::optional<std::string> bytes = prefetch.Take(stored++)) {
         AddData(builder, *bytes);
       } else {
@@ -151,6 +171,26 @@ void WriteInstallBuffer(const std::string& path, int group, const std::vector<St
     builder.EndLogical();
   }
   builder.Finish();
+}
+
+}  // namespace
+
+InstallBufferPlan PlanInstallBuffer(int group, const std::vector<StoredFile>& files) {
+  uint32_t highest = 0;
+  const std::vector<std::string> lines = ManifestLines(group, files, false, &highest);
+  store::CompoundFileBuilder builder(highest + 1, static_cast<uint32_t>(group) + store::ScrambleOffset);
+  StoreFiles(builder, files, lines, highest, true, {});
+  return {builder.Size(), builder.Head()};
+}
+
+void WriteInstallBuffer(const std::string& path, int group, const std::vector<StoredFile>& files,
+                        const std::function<void(const StoredFile&)>& on_stored, const InstallBufferPlan* plan,
+                        std::function<void(uint64_t)> on_written) {
+  uint32_t highest = 0;
+  const std::vector<std::string> lines = ManifestLines(group, files, true, &highest);
+  store::CompoundFileBuilder builder(path, highest + 1, static_cast<uint32_t>(group) + store::ScrambleOffset);
+  if (plan != nullptr) builder.WriteHeadFirst(plan->head, std::move(on_written));
+  StoreFiles(builder, files, lines, highest, false, on_stored);
 }
 
 DistributionWriter::DistributionWriter(std::string setup_folder, std::string work_file)

@@ -24,6 +24,15 @@ struct StoredFile {
   uint64_t size = 0;   // the size `source` must still have when it is read
 };
 
+// What the install buffer of `files` is going to be, from their sizes alone (nothing is read): its
+// size and its head (header and directory), which WriteInstallBuffer can then write first. Raises
+// what WriteInstallBuffer raises before writing, but for a one-byte "@" (that needs the file read).
+struct InstallBufferPlan {
+  uint64_t size = 0;
+  std::vector<uint8_t> head;
+};
+InstallBufferPlan PlanInstallBuffer(int group, const std::vector<StoredFile>& files);
+
 // Writes the install buffer of `group` to `path` (replacing it): logical file 0 the manifest in the
 // order of `files` (code page 1251), each data logical file a first record naming its files, then per
 // stored file its data in type-2 records and a type-0 record. Files sharing a logical file follow one
@@ -32,8 +41,12 @@ struct StoredFile {
 // before writing anything; ZError 0 naming a source whose size is no longer the one given; and the
 // file layer's errors.
 // `on_stored` (optional) hears each file once its bytes are in the buffer.
+// With `plan` (PlanInstallBuffer of the same files), the file is written front to back, its head
+// first, and `on_written` hears how many bytes from its start are final each time more are, so that
+// the buffer can be read while it is written; a head the files did not make again Raises ZError 0.
 void WriteInstallBuffer(const std::string& path, int group, const std::vector<StoredFile>& files,
-                        const std::function<void(const StoredFile&)>& on_stored = {});
+                        const std::function<void(const StoredFile&)>& on_stored = {},
+                        const InstallBufferPlan* plan = nullptr, std::function<void(uint64_t)> on_written = {});
 
 // The checksum of one packed volume as `kssum` records it.
 struct VolumeSum {
