@@ -55,6 +55,11 @@ bool CopyFile(const std::string& from, const std::string& to, bool fail_if_exist
 bool CreateFolder(const std::string& path);        // one level; fails when it exists
 bool CreateFolderTree(const std::string& path);    // with parents; true when it exists already
 bool RemoveFolder(const std::string& path);        // an empty folder, or a link to a folder as a link
+// Removes `folder` and everything below it as `rm -r` does, for the program's own working folders:
+// each folder is read once and its entries deleted by their names in it, links as links (never
+// followed), read-only files too; a link given as `folder` goes as a link. True when nothing is left
+// (nothing there at all included); false with LastError of the first failure, the rest still tried.
+bool RemoveTree(const std::string& folder);
 
 // One entry of a listing. Names are as stored on disk.
 struct FolderEntry {

@@ -197,6 +197,19 @@ TEST_F(FsTest, Folders) {
   EXPECT_EQ(LastError(), err::kFileNotFound);
 }
 
+// A working tree goes whole, read-only files and nested folders too; nothing there is no failure.
+TEST_F(FsTest, RemoveTreeTakesEverythingBelow) {
+  ASSERT_TRUE(CreateFolderTree(P("work\\Рабочий стол\\пусто")));
+  Put("work\\Рабочий стол\\Справка.htm", "text");
+  Put("work\\a.tlx", "x");
+  Put("kept.txt", "beside");
+  ASSERT_TRUE(SetAttributes(P("work\\a.tlx"), attr::kReadOnly));
+  EXPECT_TRUE(RemoveTree(P("work")));
+  EXPECT_FALSE(FolderExists(P("work")));
+  EXPECT_EQ(Get("kept.txt"), "beside");
+  EXPECT_TRUE(RemoveTree(P("work")));
+}
+
 TEST_F(FsTest, CaseBlindLookup) {
   Put("Cfg\\Cfg.tlx", "config");
   Put("Exe\\Довідка.txt", "help");

@@ -274,6 +274,24 @@ TEST(SymbolicLinks, SeenAndRemovedAsLinks) {
   EXPECT_EQ(LastError(), 267u);
 }
 
+// A working tree holding links (to a folder, to a file) and a FIFO goes without following a link;
+// a link given as the tree goes as a link.
+TEST(SymbolicLinks, RemoveTreeDeletesLinksNotWhatTheyLeadTo) {
+  test::TempDrive drive('c');
+  test::WriteNativeFile(drive.native() + "/outside/sentinel.txt", "keep");
+  test::WriteNativeFile(drive.native() + "/work/sub/file.txt", "x");
+  std::filesystem::create_directory_symlink(drive.native() + "/outside", drive.native() + "/work/sub/dirlink");
+  std::filesystem::create_symlink(drive.native() + "/outside/sentinel.txt", drive.native() + "/work/filelink");
+  ASSERT_EQ(mkfifo((drive.native() + "/work/fifo").c_str(), 0644), 0);
+  std::filesystem::create_directory_symlink(drive.native() + "/outside", drive.native() + "/treelink");
+
+  EXPECT_TRUE(RemoveTree("c:\\work"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(drive.native() + "/work")));
+  EXPECT_TRUE(RemoveTree("c:\\treelink"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(drive.native() + "/treelink")));
+  EXPECT_EQ(test::ReadNativeFile(drive.native() + "/outside/sentinel.txt"), "keep");
+}
+
 TEST(Listing, WindowsOrderAndExtensionCorners) {
   test::TempDrive drive('c');
   for (const char* name : {"b.txt", "A.txt", "Я.txt", "а.txt", "c.txtx", "noext", "z."}) {

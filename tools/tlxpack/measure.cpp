@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "package/target/clear_folder.h"
 #include "package/target/folder_size.h"
 #include "platform/child_process.h"
 #include "platform/config.h"
@@ -30,10 +29,7 @@ std::string FailureText(int variant, const std::vector<std::string>& errors) {
 }
 
 // Removes the measuring installation's folder whatever happened in it.
-void RemoveMeasureFolder(const std::string& folder) {
-  package::ClearFolder(folder);
-  platform::RemoveFolder(folder);
-}
+void RemoveMeasureFolder(const std::string& folder) { platform::RemoveTree(folder); }
 
 // One measuring installation in this process.
 uint64_t MeasureHere(const std::string& distribution, const std::string& folder, int variant) {

@@ -6,7 +6,6 @@
 #include <set>
 #include <stdexcept>
 
-#include "package/target/clear_folder.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "tools/tlxpack/paths.h"
@@ -29,10 +28,7 @@ std::set<std::string>& LiveFolders() {
 void Remove(const std::string& path) {
   // Another thread may still be writing into the folder while an interrupt removes it: a file made
   // after one pass goes in the next.
-  for (int pass = 0; pass < 10 && platform::FolderExists(path); ++pass) {
-    package::ClearFolder(path);
-    platform::RemoveFolder(path);
-  }
+  for (int pass = 0; pass < 10 && platform::FolderExists(path); ++pass) platform::RemoveTree(path);
 }
 
 }  // namespace

@@ -346,6 +346,58 @@ bool CreateFolderTree(const std::string& path) {
   return LastError() == err::kAlreadyExists && FolderExists(path);
 }
 
+namespace {
+
+// Empties the folder open as `fd` (closed here), entries reached relative to it; the first failure's
+// errno goes to `*failure`.
+void ClearTreeAt(int fd, int* failure) {
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    if (*failure == 0) *failure = errno;
+    close(fd);
+    return;
+  }
+  // Every name first: the folder is not changed while it is read.
+  std::vector<std::pair<std::string, bool>> entries;  // name, a folder (not a link to one)
+  while (dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    bool folder = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat st;
+      folder = fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+    }
+    entries.emplace_back(name, folder);
+  }
+  for (const auto& [name, folder] : entries) {
+    if (folder) {
+      const int sub = openat(dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub >= 0) ClearTreeAt(sub, failure);
+    }
+    if (unlinkat(dirfd(dir), name.c_str(), folder ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT && *failure == 0) {
+      *failure = errno;
+    }
+  }
+  closedir(dir);
+}
+
+}  // namespace
+
+bool RemoveTree(const std::string& folder) {
+  const auto native = posix::MapPath(folder);
+  if (!native) return false;
+  struct stat st;
+  if (lstat(native->c_str(), &st) != 0) return errno == ENOENT ? true : FailErrno(errno, *native);
+  if (InjectFault(FaultOp::kDelete)) return false;
+  if (!S_ISDIR(st.st_mode)) return unlink(native->c_str()) == 0 || FailErrno(errno, *native);
+  int failure = 0;
+  const int fd = open(native->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return FailErrno(errno, *native);
+  ClearTreeAt(fd, &failure);
+  if (rmdir(native->c_str()) != 0 && failure == 0) failure = errno;
+  return failure == 0 || FailErrno(failure, *native);
+}
+
 bool RemoveFolder(const std::string& path) {
   const auto native = posix::MapPath(path);
   if (!native) return false;

@@ -180,6 +180,27 @@ bool RemoveFolder(const std::string& path) {
   return wide && ::RemoveDirectoryW(wide->c_str());
 }
 
+bool RemoveTree(const std::string& folder) {
+  const std::optional<uint32_t> attributes = Attributes(folder);
+  if (!attributes) return ::GetLastError() == ERROR_FILE_NOT_FOUND || ::GetLastError() == ERROR_PATH_NOT_FOUND;
+  if ((*attributes & attr::kDirectory) == 0 || (*attributes & attr::kReparsePoint) != 0) {
+    if (*attributes & attr::kReadOnly) SetAttributes(folder, *attributes & ~attr::kReadOnly);
+    return (*attributes & attr::kDirectory) != 0 ? RemoveFolder(folder) : DeleteFile(folder);
+  }
+  DWORD failure = ERROR_SUCCESS;
+  if (const auto entries = ListFolder(folder, "*", ListOrder::kAsStored)) {
+    for (const FolderEntry& entry : *entries) {
+      if (entry.name == "." || entry.name == "..") continue;
+      if (!RemoveTree(folder + "\\" + entry.name) && failure == ERROR_SUCCESS) failure = ::GetLastError();
+    }
+  } else {
+    failure = ::GetLastError();
+  }
+  if (!RemoveFolder(folder) && failure == ERROR_SUCCESS) failure = ::GetLastError();
+  ::SetLastError(failure);
+  return failure == ERROR_SUCCESS;
+}
+
 std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, const std::string& pattern,
                                                    ListOrder /*order: NTFS lists in its own order*/) {
   std::string query = folder;  // "c:" names the drive's root, as the POSIX drive map has it
