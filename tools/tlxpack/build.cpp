@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -20,6 +21,7 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "tools/tlxpack/error_text.h"
+#include "tools/tlxpack/buffer_gate.h"
 #include "tools/tlxpack/install_buffer.h"
 #include "tools/tlxpack/measure.h"
 #include "tools/tlxpack/payload.h"
@@ -316,23 +318,19 @@ BuildResult BuildDistribution(const BuildOptions& options) {
       if (!SignProgram(options.signing, options.setup_program, setup_source, now).timestamped) ++signed_without_timestamp;
     }
   }
-  progress.SetTotals(plan.file_count, 0, plan.byte_count);
+  // Each group's buffer is planned from the sizes first, so that its volumes are packed while it is
+  // written: a packer follows the writer through the buffer.
   std::array<std::string, package::kVolumeGroups> buffers;
+  std::array<package::InstallBufferPlan, package::kVolumeGroups> plans;
   std::array<uint64_t, package::kVolumeGroups> sizes{};
-  progress.SetStage("buffers");
   for (int group = 0; group < package::kVolumeGroups; ++group) {
     buffers[group] = scratch.Path("group" + std::to_string(group) + ".buf");
-    BuildInstallBuffer(buffers[group], group, plan.groups[group], [&](uint64_t bytes) {
-      progress.FileDone(bytes);
-      progress.Show();
-    });
-    platform::File file = platform::File::Open(buffers[group], {});
-    const int64_t size = file.valid() ? file.Size() : -1;
-    if (size <= 0 || uint64_t(size) > kMaxInstallBufferSize) {
+    plans[group] = PlanInstallBuffer(group, plan.groups[group]);
+    sizes[group] = plans[group].size;
+    if (sizes[group] > kMaxInstallBufferSize) {
       throw std::runtime_error(options.payload + ": the files of group " + std::to_string(group) +
                                " do not fit one install buffer (at most 2 GiB)");
     }
-    sizes[group] = static_cast<uint64_t>(size);
   }
   const uint32_t blocks_per_volume =
       static_cast<uint32_t>(std::clamp<uint64_t>(options.volume_size / package::kVolumeBlockSize, 1, 1u << 16));
@@ -350,9 +348,32 @@ BuildResult BuildDistribution(const BuildOptions& options) {
   std::vector<std::string> files;  // relative to the distribution's folder
   progress.SetStage("packing");
   const unsigned jobs = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
-  const std::vector<PackedVolume> packed =
-      PackVolumes(volumes, buffers, JoinPath(setup_folder, ""), jobs, progress,
-                  options.pack_piece != 0 ? options.pack_piece : kDefaultPackPiece);
+  BufferGate gate;
+  std::exception_ptr writing_error;
+  std::thread writer([&] {
+    try {
+      for (int group = 0; group < package::kVolumeGroups; ++group) {
+        BuildInstallBuffer(
+            buffers[group], group, plan.groups[group], [&](uint64_t bytes) { progress.FileDone(bytes); },
+            &plans[group], [&gate, group](uint64_t written) { gate.Advance(group, written); });
+      }
+    } catch (...) {
+      writing_error = std::current_exception();
+      gate.Fail();
+    }
+  });
+  std::vector<PackedVolume> packed;
+  std::exception_ptr packing_error;
+  try {
+    packed = PackVolumes(volumes, buffers, JoinPath(setup_folder, ""), jobs, progress,
+                         options.pack_piece != 0 ? options.pack_piece : kDefaultPackPiece, &gate);
+  } catch (...) {
+    packing_error = std::current_exception();
+  }
+  writer.join();
+  // A packer stopped by the writer's failure says less than the writer.
+  if (writing_error) std::rethrow_exception(writing_error);
+  if (packing_error) std::rethrow_exception(packing_error);
   std::vector<std::pair<std::string, std::string>> root_files;  // name, staged path
   if (!options.setup_program.empty()) {
     const std::string name = FileNameOf(options.setup_program);

@@ -41,9 +41,9 @@ void CheckInstallBufferRoom(int group, const std::vector<InstallUnit>& units) {
   }
 }
 
-void BuildInstallBuffer(const std::string& path, int group, const std::vector<InstallUnit>& units,
-                        const std::function<void(uint64_t bytes)>& on_file) {
-  CheckInstallBufferRoom(group, units);
+namespace {
+
+std::vector<package::StoredFile> StoredFilesOf(const std::vector<InstallUnit>& units) {
   const std::vector<uint32_t> logical = AssignLogicalFiles(units.size());
   std::vector<package::StoredFile> files;
   for (size_t u = 0; u < units.size(); ++u) {
@@ -55,9 +55,26 @@ void BuildInstallBuffer(const std::string& path, int group, const std::vector<In
       files.push_back(std::move(stored));
     }
   }
-  package::WriteInstallBuffer(path, group, files, [&](const package::StoredFile& file) {
-    if (on_file) on_file(file.size);
-  });
+  return files;
+}
+
+}  // namespace
+
+package::InstallBufferPlan PlanInstallBuffer(int group, const std::vector<InstallUnit>& units) {
+  CheckInstallBufferRoom(group, units);
+  return package::PlanInstallBuffer(group, StoredFilesOf(units));
+}
+
+void BuildInstallBuffer(const std::string& path, int group, const std::vector<InstallUnit>& units,
+                        const std::function<void(uint64_t bytes)>& on_file, const package::InstallBufferPlan* plan,
+                        std::function<void(uint64_t)> on_written) {
+  CheckInstallBufferRoom(group, units);
+  package::WriteInstallBuffer(
+      path, group, StoredFilesOf(units),
+      [&](const package::StoredFile& file) {
+        if (on_file) on_file(file.size);
+      },
+      plan, std::move(on_written));
 }
 
 }  // namespace tlx::tlxpack

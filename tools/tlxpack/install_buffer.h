@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "package/writer/distribution_writer.h"
+
 namespace tlx::tlxpack {
 
 // One stored file of the payload: where it goes and where its bytes are.
@@ -37,11 +39,19 @@ inline constexpr uint64_t kMaxInstallBufferSize = 0x7FFFFFFF;
 // pass kMaxInstallBufferSize.
 void CheckInstallBufferRoom(int group, const std::vector<InstallUnit>& units);
 
+// The install buffer of `group` as it is going to be (its size and head), from the sizes alone.
+// Raises what CheckInstallBufferRoom raises and the package's ZError (a name the installer would
+// refuse).
+package::InstallBufferPlan PlanInstallBuffer(int group, const std::vector<InstallUnit>& units);
+
 // Writes the install buffer of `group` to `path`, each source read in pieces while it is stored
-// (never held whole). `on_file` hears each stored file once its bytes are in. Raises what
-// CheckInstallBufferRoom raises, the package's and the file layer's ZError (a source that cannot be
-// read, or whose size changed since the payload was read).
+// (never held whole). `on_file` hears each stored file once its bytes are in. With `plan`
+// (PlanInstallBuffer of the same units) it is written head first, front to back, and `on_written`
+// hears how many bytes from its start are final as they grow. Raises what CheckInstallBufferRoom
+// raises, the package's and the file layer's ZError (a source that cannot be read, or whose size
+// changed since the payload was read).
 void BuildInstallBuffer(const std::string& path, int group, const std::vector<InstallUnit>& units,
-                        const std::function<void(uint64_t bytes)>& on_file);
+                        const std::function<void(uint64_t bytes)>& on_file,
+                        const package::InstallBufferPlan* plan = nullptr, std::function<void(uint64_t)> on_written = {});
 
 }  // namespace tlx::tlxpack

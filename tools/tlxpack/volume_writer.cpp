@@ -14,6 +14,7 @@
 #include "package/codec/volume_container.h"
 #include "platform/file.h"
 #include "platform/fs.h"
+#include "tools/tlxpack/buffer_gate.h"
 #include "tools/tlxpack/progress.h"
 
 namespace tlx::tlxpack {
@@ -25,8 +26,12 @@ namespace {
 class VolumeImageInput final : public package::EncoderInput {
  public:
   // `progress` (optional) hears of every piece read.
-  VolumeImageInput(platform::File& buffer, uint64_t length, size_t piece, BuildProgress* progress)
-      : buffer_(buffer), payload_left_(length), piece_(std::max<size_t>(piece, 1)), progress_(progress) {}
+  // With a `gate`, each piece is read once the writer of the buffer (`group`'s, the slice starting at
+  // `offset`) has written it.
+  VolumeImageInput(platform::File& buffer, uint64_t length, size_t piece, BuildProgress* progress,
+                   BufferGate* gate = nullptr, int group = 0, uint64_t offset = 0)
+      : buffer_(buffer), payload_left_(length), piece_(std::max<size_t>(piece, 1)), progress_(progress),
+        gate_(gate), group_(group), position_(offset) {}
 
   bool Read(uint8_t* data, size_t size, size_t* done) override {
     *done = 0;
@@ -64,7 +69,9 @@ class VolumeImageInput final : public package::EncoderInput {
   bool Refill() {
     const uint64_t wanted = std::min<uint64_t>(piece_.size(), block_left_ + payload_left_);
     uint32_t got = 0;
+    if (gate_ != nullptr && !gate_->WaitFor(group_, position_ + wanted)) return false;
     if (!buffer_.Read(piece_.data(), static_cast<uint32_t>(wanted), &got) || got != wanted) return false;
+    position_ += got;
     if (progress_ != nullptr) progress_->Packed(got);
     filled_ = got;
     next_ = 0;
@@ -79,6 +86,9 @@ class VolumeImageInput final : public package::EncoderInput {
   uint8_t head_[2] = {};
   size_t head_next_ = 2;  // 2: no length field pending
   BuildProgress* progress_;
+  BufferGate* gate_;
+  int group_;
+  uint64_t position_;  // in the buffer, of the next piece
 };
 
 // The packed volume written to its file as it is made, its checksum and SHA-256 taken on the way.
@@ -125,13 +135,18 @@ class VolumeFileOutput final : public package::EncoderOutput {
 
 // Packs one volume with `filter` into `out_path`; `*converted` gets the x86 candidates of its image.
 PackedVolume PackOneWith(const VolumePlan& plan, const std::string& buffer, const std::string& out_path,
-                         package::VolumeFilter filter, size_t piece, uint64_t* converted, BuildProgress* progress) {
+                         package::VolumeFilter filter, size_t piece, uint64_t* converted, BuildProgress* progress,
+                         BufferGate* gate) {
   const std::string name = package::VolumeName(plan.number);
+  // The buffer is there once its writer has written the first byte of the slice.
+  if (gate != nullptr && !gate->WaitFor(plan.group, plan.offset + 1)) {
+    throw std::runtime_error(name + ": the install buffer " + buffer + " was not written");
+  }
   platform::File in = platform::File::Open(buffer, {});
   if (!in.valid() || !in.Seek(static_cast<int64_t>(plan.offset), platform::Origin::Begin)) {
     throw std::runtime_error(name + ": the install buffer " + buffer + " cannot be read");
   }
-  VolumeImageInput image(in, plan.length, piece, progress);
+  VolumeImageInput image(in, plan.length, piece, progress, gate, plan.group, plan.offset);
   VolumeFileOutput out(out_path);
   if (!out.valid()) throw std::runtime_error(out_path + ": cannot be written");
   const uint64_t blocks = (plan.length + package::kMaxBlockPayload - 1) / package::kMaxBlockPayload;
@@ -153,13 +168,14 @@ PackedVolume PackOneWith(const VolumePlan& plan, const std::string& buffer, cons
 // the x86 filter, and the smaller of the two is kept.
 // The first pass reports its reading to `progress`.
 PackedVolume PackOne(const VolumePlan& plan, const std::string& buffer, const std::string& out_path, size_t piece,
-                     BuildProgress& progress) {
+                     BuildProgress& progress, BufferGate* gate) {
   uint64_t converted = 0;
-  PackedVolume plain = PackOneWith(plan, buffer, out_path, package::VolumeFilter::kNone, piece, &converted, &progress);
+  PackedVolume plain =
+      PackOneWith(plan, buffer, out_path, package::VolumeFilter::kNone, piece, &converted, &progress, gate);
   if (converted == 0 || converted * kX86Density < plan.length) return plain;
   const std::string trial = out_path + ".x86";
   try {
-    PackedVolume filtered = PackOneWith(plan, buffer, trial, package::VolumeFilter::kX86, piece, nullptr, nullptr);
+    PackedVolume filtered = PackOneWith(plan, buffer, trial, package::VolumeFilter::kX86, piece, nullptr, nullptr, gate);
     if (filtered.packed_size < plain.packed_size) {
       if (!platform::MoveFile(trial, out_path, true)) throw std::runtime_error(out_path + ": cannot be written");
       return filtered;
@@ -198,7 +214,7 @@ VolumeLayout LayOutVolumes(const std::array<uint64_t, package::kVolumeGroups>& b
 std::vector<PackedVolume> PackVolumes(const VolumeLayout& layout,
                                       const std::array<std::string, package::kVolumeGroups>& buffers,
                                       const std::string& setup_folder, unsigned jobs, BuildProgress& progress,
-                                      size_t piece) {
+                                      size_t piece, BufferGate* gate) {
   std::vector<PackedVolume> results(layout.volumes.size());
   std::vector<std::exception_ptr> errors(layout.volumes.size());
   std::atomic<size_t> next{0};
@@ -209,7 +225,7 @@ std::vector<PackedVolume> PackVolumes(const VolumeLayout& layout,
     for (size_t i = next++; i < layout.volumes.size(); i = next++) {
       const VolumePlan& plan = layout.volumes[i];
       try {
-        results[i] = PackOne(plan, buffers[plan.group], setup_folder + package::VolumeName(plan.number), piece, progress);
+        results[i] = PackOne(plan, buffers[plan.group], setup_folder + package::VolumeName(plan.number), piece, progress, gate);
         progress.VolumeDone(results[i].packed_size);
       } catch (...) {
         errors[i] = std::current_exception();

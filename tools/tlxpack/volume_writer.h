@@ -13,6 +13,7 @@
 
 namespace tlx::tlxpack {
 
+class BufferGate;
 class BuildProgress;
 
 inline constexpr int32_t kFirstVolumeNumber = 1;
@@ -57,10 +58,11 @@ inline constexpr uint64_t kX86Density = 4096;
 // depend neither on `jobs` nor on `piece`: each volume is what EncodeContainer makes of its image
 // (VolumeImages), with filter none, or x86 when that is smaller. Returns one result per volume, in
 // number order. Throws std::runtime_error naming the volume when reading, packing or writing fails.
+// With a `gate`, the buffers are being written meanwhile: each piece is read once it is written.
 std::vector<PackedVolume> PackVolumes(const VolumeLayout& layout,
                                       const std::array<std::string, package::kVolumeGroups>& buffers,
                                       const std::string& setup_folder, unsigned jobs, BuildProgress& progress,
-                                      size_t piece = kDefaultPackPiece);
+                                      size_t piece = kDefaultPackPiece, BufferGate* gate = nullptr);
 
 // The bytes of `kssum`: the three ranges, then one checksum record per volume in number order.
 std::string ChecksumTable(const VolumeLayout& layout, const std::vector<PackedVolume>& volumes);
