@@ -51,24 +51,36 @@ void SourcePrefetch::Reader() {
     while (next_ < order_.size() && !ReadAhead(next_)) ++next_;
     if (stop_ || next_ == order_.size()) return;
     // Room for it: within the budget (a lone file always fits) and not too far ahead of the writer.
-    const uint64_t size = order_[next_]->size;
-    if ((waiting_ != 0 && waiting_ + size > kPrefetchBudget) || next_ >= taken_ + kPrefetchAhead) {
+    if ((waiting_ != 0 && waiting_ + order_[next_]->size > kPrefetchBudget) || next_ >= taken_ + kPrefetchAhead) {
       changed_.wait(lock);
       continue;
     }
-    const size_t k = next_++;
-    waiting_ += size;
+    // A run of files at a time, told ready together: one wake of the writer per run, not per file.
+    const size_t first = next_;
+    uint64_t bytes = 0;
+    while (next_ < order_.size() && next_ - first < kPrefetchRun && next_ < taken_ + kPrefetchAhead &&
+           (!ReadAhead(next_) || bytes == 0 || waiting_ + bytes + order_[next_]->size <= kPrefetchBudget)) {
+      if (ReadAhead(next_)) bytes += order_[next_]->size;
+      ++next_;
+    }
+    const size_t end = next_;
+    waiting_ += bytes;
     lock.unlock();
-    Slot slot;
-    try {
-      slot.bytes = ReadStoredSource(*order_[k]);
-    } catch (...) {
-      slot.error = std::current_exception();
+    std::vector<Slot> run(end - first);
+    for (size_t k = first; k < end; ++k) {
+      if (!ReadAhead(k)) continue;
+      try {
+        run[k - first].bytes = ReadStoredSource(*order_[k]);
+      } catch (...) {
+        run[k - first].error = std::current_exception();
+      }
     }
     lock.lock();
-    slots_[k].bytes = std::move(slot.bytes);
-    slots_[k].error = slot.error;
-    slots_[k].ready = true;
+    for (size_t k = first; k < end; ++k) {
+      slots_[k].bytes = std::move(run[k - first].bytes);
+      slots_[k].error = run[k - first].error;
+      slots_[k].ready = true;
+    }
     changed_.notify_all();
   }
 }

@@ -2,8 +2,9 @@
 // payload of many small files costs a few system calls per file, and several cores make them in a
 // fraction of the time one does. A source of at most kPrefetchedSize bytes is read whole on a reader
 // thread, in the order the buffer stores the sources, and waits in memory only until it is stored;
-// at most kPrefetchBudget bytes and kPrefetchAhead files wait at once. A larger source is not read
-// ahead: its place reads it piece by piece.
+// at most kPrefetchBudget bytes and kPrefetchAhead files wait at once, and a reader takes a run of
+// up to kPrefetchRun files at a time. A larger source is not read ahead: its place reads it piece by
+// piece.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -21,6 +22,7 @@ struct StoredFile;
 inline constexpr uint64_t kPrefetchedSize = 64 * 1024;
 inline constexpr uint64_t kPrefetchBudget = 8 * 1024 * 1024;
 inline constexpr size_t kPrefetchAhead = 4096;
+inline constexpr size_t kPrefetchRun = 32;  // files a reader takes at a time
 
 // The bytes of the source of `file`, which must still be `file.size` bytes long. Raises the file
 // layer's ZError, and ZError 0 naming the source when its size is another.
