@@ -12,6 +12,7 @@
 #include "package/target/folder_tables.h"
 #include "package/codec/volume_container.h"
 #include "package/volumes/volume_set.h"
+#include "platform/fault_injection.h"
 #include "platform/text.h"
 #include "support/files.h"
 #include "support/temp_drive.h"
@@ -452,6 +453,48 @@ TEST_F(TlxpackTest, AFailedBuildLeavesTheEarlierDistributionAsItWas) {
   }
 }
 #endif
+
+// Faults while the install buffers are written and their volumes packed from them at once: a payload
+// file that grows as a reader thread reads it ahead is named, a write that fails anywhere ends the
+// build; either way no thread is left waiting and the earlier distribution stays as it was.
+TEST_F(TlxpackTest, AFaultWhileBuffersAreWrittenAndPackedEndsTheBuild) {
+  WriteMinimalPayload(payload_);
+  for (int i = 0; i < 3000; ++i) WriteNativeFile(payload_ + "/Doc/page" + std::to_string(i) + ".htm", "page " + std::to_string(i));
+  Build("dist");
+  const auto before = TreeFiles(drive_.NativePath("dist"));
+  BuildOptions options;
+  options.payload = drive_.Path("payload");
+  options.destination = drive_.Path("dist");
+  options.volume_size = 32 << 10;
+  options.jobs = 2;
+
+  const std::string grown = payload_ + "/Doc/page1500.htm";
+  platform::SetOpenedForReadingHook([&](const std::string& path) {
+    if (path.ends_with("page1500.htm")) WriteNativeFile(grown, "page 1500 and more");
+  });
+  std::string text;
+  try {
+    BuildDistribution(options);
+  } catch (const std::exception& error) {
+    text = ErrorText(error);
+  }
+  platform::SetOpenedForReadingHook({});
+  EXPECT_NE(text.find("page1500.htm"), std::string::npos) << text;
+  EXPECT_NE(text.find("изменился"), std::string::npos) << text;
+  EXPECT_TRUE(TreeFiles(drive_.NativePath("dist")) == before);
+  WriteNativeFile(grown, "page 1500");
+
+  for (const uint64_t nth : {1, 2, 5, 40}) {
+    SCOPED_TRACE(nth);
+    platform::FaultPlan plan;
+    plan.ops = platform::FaultBit(platform::FaultOp::kWrite);
+    plan.nth = nth;
+    plan.sticky = true;
+    platform::ScopedFaults failing(plan);
+    EXPECT_THROW(BuildDistribution(options), std::exception);
+  }
+  EXPECT_TRUE(TreeFiles(drive_.NativePath("dist")) == before);
+}
 
 // Distributions a faulty or earlier builder could ship: verify names what the installation would
 // fail on beyond the volumes, in the installer's words, and the installation does fail on it.
