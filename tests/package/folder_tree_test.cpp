@@ -224,6 +224,19 @@ TEST_F(FolderTreeTest, FolderSizeAddsThePlainFilesOfTheTree) {
   fs::remove(FsPath(Native("sub\\seven.bin")));
   MeasureTarget(install_, measure);
   EXPECT_EQ(measure.PeakSize, 12u);  // the peak stays
+
+  // The closing look (5 bytes now): what the run's count did not see is counted at its peak too.
+  const struct {
+    uint64_t counted, run_peak, peak;
+  } settles[] = {{2, 9, 12}, {0, 9, 14}, {5, 20, 20}, {7, 1, 5}};
+  for (const auto& c : settles) {
+    SizeMeasure closing;
+    closing.enabled = true;
+    closing.counted = c.counted;
+    closing.run_peak = c.run_peak;
+    SettleMeasure(install_, closing);
+    EXPECT_EQ(closing.PeakSize, c.peak) << c.counted << " " << c.run_peak;
+  }
 }
 
 TEST_F(FolderTreeTest, TallyAddsWhatARunWroteToTheFolderAsItWas) {

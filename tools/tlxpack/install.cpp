@@ -95,6 +95,7 @@ std::vector<std::string> InstallDistribution(const std::string& distribution, co
   SilentView view;
   package::SizeMeasure none;
   package::SizeMeasure& measured = measure != nullptr ? *measure : none;
+  measured.settled_by_caller = true;  // once the settings step has written too
   if (!package::InstallPackage(settings, view, measured)) {
     return view.errors.empty() ? std::vector<std::string>{"the install step failed"} : view.errors;
   }
@@ -109,7 +110,7 @@ std::vector<std::string> InstallDistribution(const std::string& distribution, co
   store::ApplySettings(root.path(), variant, store::TNstr(kSettingsScreen.width, kSettingsScreen.height),
                        store::LocalNowDays());
   store::LoadConfig(root.path() + "\\Cfg\\");
-  package::MeasureTarget(root.path(), measured);
+  package::SettleMeasure(root.path(), measured);
   return {};
 }
 

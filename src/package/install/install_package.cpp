@@ -103,11 +103,9 @@ class Installer {
     }
     CopyReferenceFiles(settings_.InstallDir, written_);
     if (measure_.enabled) {
-      // Whatever came into the folder unseen by the tally (it stays to the end) counts at every
-      // measuring point: the figure may err on the side of more space, never of less.
-      const uint64_t size = FolderSize(settings_.InstallDir);
-      const uint64_t unseen = size > tally_.Size() ? size - tally_.Size() : 0;
-      Reached(std::max(size, peak_ + unseen));
+      measure_.counted = tally_.Size();
+      measure_.run_peak = peak_;
+      if (!measure_.settled_by_caller) SettleMeasure(settings_.InstallDir, measure_);
     }
     return true;
   }

@@ -1,5 +1,7 @@
 #include "package/target/folder_size.h"
 
+#include <algorithm>
+
 #include "package/target/folder_list.h"
 #include "platform/fs.h"
 #include "platform/text.h"
@@ -39,6 +41,13 @@ void MeasureTarget(const std::string& folder, SizeMeasure& measure, const std::s
   if (!measure.enabled) return;
   const uint64_t size = FolderSize(folder, growing) + growing_size;
   if (size > measure.PeakSize) measure.PeakSize = size;
+}
+
+void SettleMeasure(const std::string& folder, SizeMeasure& measure) {
+  if (!measure.enabled) return;
+  const uint64_t size = FolderSize(folder);
+  const uint64_t unseen = size > measure.counted ? size - measure.counted : 0;
+  measure.PeakSize = std::max({measure.PeakSize, size, measure.run_peak + unseen});
 }
 
 void FolderTally::Begin(const std::string& folder) {

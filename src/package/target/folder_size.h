@@ -16,7 +16,18 @@ uint64_t FolderSize(const std::string& folder, const std::string& except = {});
 struct SizeMeasure {
   bool enabled = false;
   uint64_t PeakSize = 0;
+  // The install step's closing look at the folder is left to a caller that has more to write into
+  // it first (the settings step): the step leaves its own count of the folder's size and the largest
+  // size it reached here, and the caller settles with SettleMeasure once it is done.
+  bool settled_by_caller = false;
+  uint64_t counted = 0;
+  uint64_t run_peak = 0;
 };
+
+// The closing look of a measuring run at `folder`: its size now, and whatever came in unseen by the
+// run's own count (it stays to the end) counted at the run's peak too, so that the figure may err on
+// the side of more space, never of less.
+void SettleMeasure(const std::string& folder, SizeMeasure& measure);
 
 // In measuring mode, measures `folder` and raises `measure.PeakSize` to its size when larger;
 // otherwise does nothing. `growing` (a file being written meanwhile, whose size is a matter of
