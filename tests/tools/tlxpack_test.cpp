@@ -456,7 +456,9 @@ TEST_F(TlxpackTest, AFailedBuildLeavesTheEarlierDistributionAsItWas) {
 
 // Faults while the install buffers are written and their volumes packed from them at once: a payload
 // file that grows as a reader thread reads it ahead is named, a write that fails anywhere ends the
-// build; either way no thread is left waiting and the earlier distribution stays as it was.
+// build; either way no thread is left waiting and the earlier distribution stays as it was. The
+// POSIX layer is the one that injects faults and calls the hook.
+#ifndef _WIN32
 TEST_F(TlxpackTest, AFaultWhileBuffersAreWrittenAndPackedEndsTheBuild) {
   WriteMinimalPayload(payload_);
   for (int i = 0; i < 3000; ++i) WriteNativeFile(payload_ + "/Doc/page" + std::to_string(i) + ".htm", "page " + std::to_string(i));
@@ -495,6 +497,7 @@ TEST_F(TlxpackTest, AFaultWhileBuffersAreWrittenAndPackedEndsTheBuild) {
   }
   EXPECT_TRUE(TreeFiles(drive_.NativePath("dist")) == before);
 }
+#endif
 
 // Distributions a faulty or earlier builder could ship: verify names what the installation would
 // fail on beyond the volumes, in the installer's words, and the installation does fail on it.
