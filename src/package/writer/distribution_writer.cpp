@@ -32,12 +32,18 @@ std::string Cp1251(const std::string& utf8, const std::string& what) {
   return *bytes;
 }
 
-// Data chunks of at most one record each; never a one-byte chunk after a longer file's first, since a
-// live one-byte record "@" reads as the end marker.
+// The length of the next data record of a file with `left` bytes still to store: at most one
+// record, and never a one-byte record after a longer file's first, since a live one-byte record "@"
+// reads as the end marker.
+size_t RecordCut(uint64_t left) {
+  size_t take = static_cast<size_t>(std::min<uint64_t>(left, store::MaxRecordLength));
+  if (left - take == 1) --take;
+  return take;
+}
+
 void AddData(store::CompoundFileBuilder& builder, std::string_view data) {
   while (!data.empty()) {
-    size_t take = std::min<size_t>(data.size(), store::MaxRecordLength);
-    if (data.size() - take == 1) --take;
+    const size_t take = RecordCut(data.size());
     builder.AddRecord(kFileData, data.substr(0, take));
     data.remove_prefix(take);
   }
@@ -47,10 +53,9 @@ void AddData(store::CompoundFileBuilder& builder, std::string_view data) {
 void AddSourceData(store::CompoundFileBuilder& builder, const StoredFile& file) {
   store::SFile in(file.source, store::kSFileRead);
   std::string record(store::MaxRecordLength, '\0');
-  const auto changed = [&] { Raise("Файл " + file.source + " изменился во время сборки дистрибутива"); };
+  const auto changed = [&] { RaiseSourceChanged(file.source); };
   for (uint64_t left = file.size; left > 0;) {
-    size_t take = static_cast<size_t>(std::min<uint64_t>(left, store::MaxRecordLength));
-    if (left - take == 1) --take;
+    const size_t take = RecordCut(left);
     size_t got = 0;
     while (got < take) {
       const uint32_t now = in.Read(record.data() + got, static_cast<uint32_t>(take - got));
@@ -155,8 +160,7 @@ void StoreFiles(store::CompoundFileBuilder& builder, const std::vector<StoredFil
         AddData(builder, file.data);
       } else if (planning) {
         for (uint64_t left = file.size; left > 0;) {
-          size_t take = static_cast<size_t>(std::min<uint64_t>(left, store::MaxRecordLength));
-          if (left - take == 1) --take;
+          const size_t take = RecordCut(left);
           builder.AddRecord(kFileData, std::string_view(unread.data(), take));
           left -= take;
         }

@@ -6,11 +6,13 @@
 
 namespace tlx::package {
 
+void RaiseSourceChanged(const std::string& source) {
+  messages::RaiseMsg("Файл " + source + " изменился во время сборки дистрибутива", messages::kMsgFinalText);
+}
+
 std::string ReadStoredSource(const StoredFile& file) {
   store::SFile in(file.source, store::kSFileRead);
-  const auto changed = [&] {
-    messages::RaiseMsg("Файл " + file.source + " изменился во время сборки дистрибутива", messages::kMsgFinalText);
-  };
+  const auto changed = [&] { RaiseSourceChanged(file.source); };
   // One byte more than the size is asked for: a source that grew gives it.
   std::string bytes(static_cast<size_t>(file.size) + 1, '\0');
   size_t got = 0;
@@ -26,9 +28,9 @@ std::string ReadStoredSource(const StoredFile& file) {
 
 SourcePrefetch::SourcePrefetch(std::vector<const StoredFile*> order, unsigned readers)
     : order_(std::move(order)), slots_(order_.size()) {
-  size_t ahead = 0;
-  for (size_t k = 0; k < order_.size(); ++k) ahead += ReadAhead(k) ? 1 : 0;
-  if (ahead == 0) return;
+  bool any = false;
+  for (size_t k = 0; k < order_.size() && !any; ++k) any = ReadAhead(k);
+  if (!any) return;
   for (unsigned r = 0; r < readers; ++r) readers_.emplace_back([this] { Reader(); });
 }
 

@@ -24,6 +24,9 @@ inline constexpr uint64_t kPrefetchBudget = 8 * 1024 * 1024;
 inline constexpr size_t kPrefetchAhead = 4096;
 inline constexpr size_t kPrefetchRun = 32;  // files a reader takes at a time
 
+// Raises ZError 0 saying that `source` is no longer the size the payload gave it.
+[[noreturn]] void RaiseSourceChanged(const std::string& source);
+
 // The bytes of the source of `file`, which must still be `file.size` bytes long. Raises the file
 // layer's ZError, and ZError 0 naming the source when its size is another.
 std::string ReadStoredSource(const StoredFile& file);
