@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <tuple>
 
 #include "platform/error.h"
 #include "platform/folder.h"
@@ -103,6 +105,32 @@ TEST_F(FolderTest, CreatesOnlyUnderAFreeName) {
   if (MakeNativeLink(drive_.NativePath("outside/gone.txt"), drive_.NativePath("Inst/Doc/dangling"), false)) {
     EXPECT_FALSE(doc.CreateNewFile("dangling").valid());  // a link to nothing is no free name to write through
     EXPECT_FALSE(test::NativeExists(drive_.NativePath("outside/gone.txt")));
+  }
+}
+
+// A file being made shares reading and writing, not its deletion: while it is open, an open that
+// would not share writing with it and a delete are refused (each the first look at the file after
+// it was made); once it is closed, both go through.
+TEST_F(FolderTest, AFileBeingMadeKeepsItsSharing) {
+  uint32_t attributes = 0;
+  const Folder doc = Folder::Open(P("Inst\\Doc"), &attributes);
+  OpenOptions exclusive;
+  exclusive.share = kShareRead;
+  using Check = std::function<bool(const std::string&)>;
+  const Check open_exclusive = [&](const std::string& path) { return File::Open(path, exclusive).valid(); };
+  const Check remove = [](const std::string& path) { return DeleteFile(path); };
+  for (const auto& [name, refused, allowed] :
+       {std::tuple{"New.htm", remove, open_exclusive}, std::tuple{"Next.htm", open_exclusive, remove}}) {
+    SCOPED_TRACE(name);
+    File made = doc.CreateNewFile(name);
+    ASSERT_TRUE(made.valid()) << LastError();
+    const std::string path = P(std::string("Inst\\Doc\\") + name);
+    EXPECT_FALSE(refused(path));
+    EXPECT_EQ(LastError(), err::kSharingViolation);
+    EXPECT_FALSE(allowed(path));
+    EXPECT_TRUE(File::Open(path, {}).valid()) << LastError();  // a reader that shares writing
+    made.Close();
+    EXPECT_TRUE(allowed(path)) << LastError();
   }
 }
 

@@ -25,12 +25,31 @@ struct Opener {
   ino_t ino;
   uint8_t access;
   uint8_t share;
+  bool identified = true;  // false: a file just made, whose device and inode no check has needed yet
 };
 
 std::mutex table_mutex;
 std::map<intptr_t, Opener>& OpenTable() {
   static std::map<intptr_t, Opener> table;
   return table;
+}
+size_t unidentified = 0;  // entries of the table with `identified` false
+
+// Looks up the device and inode of the files made here that no check has needed yet (an installation
+// writes most of its files and closes them before anything else opens them, so most never are).
+// Called with the table locked.
+void IdentifyNewFiles() {
+  if (unidentified == 0) return;
+  for (auto& [fd, opener] : OpenTable()) {
+    if (opener.identified) continue;
+    struct stat st;
+    if (fstat(static_cast<int>(fd), &st) == 0) {
+      opener.dev = st.st_dev;
+      opener.ino = st.st_ino;
+    }
+    opener.identified = true;
+  }
+  unidentified = 0;
 }
 
 bool Allows(uint8_t share, uint8_t access) {
@@ -44,6 +63,7 @@ bool Allows(uint8_t share, uint8_t access) {
 namespace posix {
 bool RegisterOpener(intptr_t fd, const struct stat& st, uint8_t access, uint8_t share) {
   std::lock_guard lock(table_mutex);
+  IdentifyNewFiles();
   for (const auto& [other_fd, other] : OpenTable()) {
     if (other.dev != st.st_dev || other.ino != st.st_ino) continue;
     if (!Allows(other.share, access) || !Allows(share, other.access)) return false;
@@ -51,13 +71,23 @@ bool RegisterOpener(intptr_t fd, const struct stat& st, uint8_t access, uint8_t 
   OpenTable()[fd] = Opener{st.st_dev, st.st_ino, access, share};
   return true;
 }
+
+void RegisterNewFile(intptr_t fd, uint8_t access, uint8_t share) {
+  std::lock_guard lock(table_mutex);
+  Opener& opener = OpenTable()[fd];
+  if (opener.identified) ++unidentified;
+  opener = Opener{0, 0, access, share, false};
+}
 }  // namespace posix
 
 namespace {
 
 void Unregister(intptr_t fd) {
   std::lock_guard lock(table_mutex);
-  OpenTable().erase(fd);
+  const auto it = OpenTable().find(fd);
+  if (it == OpenTable().end()) return;
+  if (!it->second.identified) --unidentified;
+  OpenTable().erase(it);
 }
 
 bool Fail(int errno_value) {
@@ -77,6 +107,7 @@ void EndSharing() { sharing_ended = true; }
 bool OpenersAllow(dev_t dev, ino_t ino, uint8_t share) {
   if (sharing_ended) return true;
   std::lock_guard lock(table_mutex);
+  IdentifyNewFiles();
   for (const auto& [fd, opener] : OpenTable()) {
     if (opener.dev == dev && opener.ino == ino && (opener.share & share) != share) return false;
   }

@@ -202,14 +202,7 @@ File Folder::CreateNewFile(const std::string& name) const {
     SetLastError(errno == EEXIST ? err::kFileExists : posix::WinError(errno));
     return File();
   }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !posix::RegisterOpener(fd, st, static_cast<uint8_t>(Access::Write), kShareRead | kShareWrite)) {
-    const int e = errno;
-    close(fd);
-    unlinkat(static_cast<int>(handle_), name.c_str(), 0);  // nobody else had it: it was just made
-    SetLastError(posix::WinError(e));
-    return File();
-  }
+  posix::RegisterNewFile(fd, static_cast<uint8_t>(Access::Write), kShareRead | kShareWrite);
   SetLastError(err::kSuccess);
   return File::Adopt(fd);
 }

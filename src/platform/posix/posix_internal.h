@@ -57,6 +57,9 @@ bool OpenersAllow(dev_t dev, ino_t ino, uint8_t share);
 // bits); false when an earlier open of the file forbids this one or this one's sharing forbids an
 // earlier open (Windows' rule, both ways). File::Close forgets it.
 bool RegisterOpener(intptr_t fd, const struct stat& st, uint8_t access, uint8_t share);
+// Registers `fd`, a file this process has just made (O_CREAT | O_EXCL), which no earlier open can
+// hold: its device and inode are looked up only once another open or a delete needs them.
+void RegisterNewFile(intptr_t fd, uint8_t access, uint8_t share);
 // The process is ending on an interrupt: its own open files no longer keep its cleanup from
 // deleting them (on Windows the system holds the sharing; here only this emulation does).
 void EndSharing();
