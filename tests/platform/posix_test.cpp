@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -311,6 +312,35 @@ TEST(Listing, WindowsOrderAndExtensionCorners) {
   names.clear();
   for (auto& e : *bare) names.push_back(e.name);
   EXPECT_EQ(names, (std::vector<std::string>{".", "..", "noext", "z."}));
+}
+
+// A folder of thousands of entries is looked at by several threads; the listing is the same: every
+// entry once, with its own size and kind, in Windows' order.
+TEST(Listing, ALargeFolderListsLikeASmallOne) {
+  test::TempDrive drive('c');
+  constexpr int kFiles = 5000;
+  std::vector<std::string> expected = {".", "..", "Folder"};
+  for (int i = 0; i < kFiles; ++i) {
+    // Letter case alternates, so byte order and Windows' order differ.
+    char name[16];
+    std::snprintf(name, sizeof name, i % 2 ? "page%05d.htm" : "PAGE%05d.HTM", i);
+    test::WriteNativeFile(drive.NativePath(name), std::string(static_cast<size_t>(i % 97), 'x'));
+    expected.push_back(name);
+  }
+  ASSERT_TRUE(CreateFolder("c:\\Folder"));
+  const auto entries = ListFolder("c:\\", "*");
+  ASSERT_TRUE(entries);
+  std::vector<std::string> names;
+  for (const FolderEntry& entry : *entries) {
+    names.push_back(entry.name);
+    if (entry.name.starts_with("page") || entry.name.starts_with("PAGE")) {
+      EXPECT_EQ(entry.size, static_cast<uint64_t>(std::stoi(entry.name.substr(4, 5)) % 97)) << entry.name;
+      EXPECT_EQ(entry.attributes & attr::kDirectory, 0u) << entry.name;
+    } else if (entry.name == "Folder") {
+      EXPECT_NE(entry.attributes & attr::kDirectory, 0u);
+    }
+  }
+  EXPECT_EQ(names, expected);
 }
 
 TEST(Process, VersionAndMetricsFromConfiguration) {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 #include "platform/config.h"
@@ -419,6 +420,49 @@ bool RemoveFolder(const std::string& path) {
   return true;
 }
 
+namespace {
+
+// A listed entry with its place in NTFS's order: "." and ".." first, then the upper-cased names.
+struct Listed {
+  std::u16string key;
+  FolderEntry item;
+  bool gone = false;  // vanished between the listing and its look
+};
+
+// Looks at the entries [begin, end) of `listed` through the open folder `dir` (no walk down the path
+// for each entry) and fills in what the listing gives.
+void LookAtEntries(int dir, const std::string& native, bool ntfs_order, Listed* begin, Listed* end) {
+  time_t dos_time_of = -1;  // entries made in one second share their DOS time: worked out once
+  uint32_t dos_time = 0;
+  for (Listed* entry = begin; entry != end; ++entry) {
+    const std::string& name = entry->item.name;
+    struct stat st;
+    if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      entry->gone = true;
+      continue;
+    }
+    // Only a link needs its path: what it leads to decides the rest of its attributes.
+    entry->item.attributes =
+        AttributesOf(S_ISLNK(st.st_mode) ? (native == "/" ? std::string() : native) + "/" + name : std::string(), st);
+    entry->item.size = (S_ISREG(st.st_mode)) ? static_cast<uint64_t>(st.st_size) : 0;
+    if (st.st_mtime != dos_time_of) {
+      dos_time_of = st.st_mtime;
+      dos_time = DosTime(st.st_mtime).value_or(0);
+    }
+    entry->item.dos_time = dos_time;
+    if (ntfs_order) {
+      entry->key = (name == ".") ? u"" : (name == "..") ? std::u16string(1, u'\0') : u"\1" + FoldedUnits(name);
+    }
+  }
+}
+
+// A folder of this many entries or more is looked at by several threads: each look is a call
+// into the system, and a folder of thousands of files would keep one core busy for a long while.
+constexpr size_t kEntriesPerLookThread = 2048;
+constexpr unsigned kMaxLookThreads = 4;
+
+}  // namespace
+
 std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, const std::string& pattern,
                                                    ListOrder order) {
   const auto native = posix::MapPath(folder);
@@ -432,42 +476,41 @@ std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, co
   const std::u16string folded_pattern = FoldedUnits(pattern);
   const bool everything = pattern == "*" || pattern == "*.*";
   const bool ntfs_order = order == ListOrder::kNtfs;
-  std::vector<std::pair<std::u16string, FolderEntry>> found;
-  time_t dos_time_of = -1;  // entries made in one second share their DOS time: worked out once
-  uint32_t dos_time = 0;
+  std::vector<Listed> found;
   while (dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
+    std::string name = entry->d_name;
     if (!everything && !MatchesPattern(folded_pattern, name)) continue;
-    const std::string entry_path = (*native == "/" ? std::string() : *native) + "/" + name;
-    struct stat st;  // by the open folder: no walk down the path for each entry
-    if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished meanwhile
-    FolderEntry item;
-    item.name = name;
-    item.attributes = AttributesOf(entry_path, st);
-    item.size = (S_ISREG(st.st_mode)) ? static_cast<uint64_t>(st.st_size) : 0;
-    if (st.st_mtime != dos_time_of) {
-      dos_time_of = st.st_mtime;
-      dos_time = DosTime(st.st_mtime).value_or(0);
+    found.emplace_back().item.name = std::move(name);
+  }
+  const unsigned threads = static_cast<unsigned>(std::min<size_t>(
+      {found.size() / kEntriesPerLookThread, std::max(1u, std::thread::hardware_concurrency()), kMaxLookThreads}));
+  if (threads <= 1) {
+    LookAtEntries(dirfd(dir), *native, ntfs_order, found.data(), found.data() + found.size());
+  } else {
+    std::vector<std::thread> lookers;
+    const size_t share = (found.size() + threads - 1) / threads;
+    for (size_t first = 0; first < found.size(); first += share) {
+      Listed* const begin = found.data() + first;
+      Listed* const end = found.data() + std::min(found.size(), first + share);
+      lookers.emplace_back([&, begin, end] { LookAtEntries(dirfd(dir), *native, ntfs_order, begin, end); });
     }
-    item.dos_time = dos_time;
-    // "." and ".." first, then the order of upper-cased names, as NTFS lists them.
-    std::u16string key;
-    if (ntfs_order) key = (name == ".") ? u"" : (name == "..") ? std::u16string(1, u'\0') : u"\1" + FoldedUnits(name);
-    found.emplace_back(std::move(key), std::move(item));
+    for (std::thread& looker : lookers) looker.join();
   }
   closedir(dir);
-  if (!ntfs_order) {
-    std::vector<FolderEntry> entries;
-    entries.reserve(found.size());
-    for (auto& [key, item] : found) entries.push_back(std::move(item));
-    return entries;
+  std::vector<uint32_t> places;  // sorted in place of the entries: a swap then moves no strings
+  places.reserve(found.size());
+  for (uint32_t i = 0; i < found.size(); ++i) {
+    if (!found[i].gone) places.push_back(i);  // vanished meanwhile
   }
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;
-  });
+  if (ntfs_order) {
+    std::sort(places.begin(), places.end(), [&](uint32_t a, uint32_t b) {
+      const int by_key = found[a].key.compare(found[b].key);
+      return by_key != 0 ? by_key < 0 : found[a].item.name < found[b].item.name;
+    });
+  }
   std::vector<FolderEntry> entries;
-  entries.reserve(found.size());
-  for (auto& [key, item] : found) entries.push_back(std::move(item));
+  entries.reserve(places.size());
+  for (uint32_t i : places) entries.push_back(std::move(found[i].item));
   return entries;
 }
 
