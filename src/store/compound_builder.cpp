@@ -76,7 +76,9 @@ uint32_t CompoundFileBuilder::Append(uint8_t type, std::string_view data, bool d
   }
   address_ += size;
   directory_[open_ * 2 + 1] += deleted ? 0 : size;
-  if (buffer_.size() >= (1u << 20)) Flush();
+  // Someone following the writer (WriteHeadFirst) gets the bytes in smaller steps, so that it can
+  // start on them early; alone, the file goes out a MiB at a time.
+  if (buffer_.size() >= (on_written_ ? kFollowedWriteSize : kWriteSize)) Flush();
   return address;
 }
 

@@ -62,6 +62,9 @@ class CompoundFileBuilder {
   bool head_first_ = false;
   std::vector<uint8_t> head_;
   std::function<void(uint64_t)> on_written_;
+
+  static constexpr size_t kWriteSize = size_t{1} << 20;
+  static constexpr size_t kFollowedWriteSize = size_t{64} << 10;
 };
 
 }  // namespace tlx::store

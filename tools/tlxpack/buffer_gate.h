@@ -35,6 +35,13 @@ class BufferGate {
     changed_.wait(lock, [&] { return failed_ || written_[group] >= end; });
     return written_[group] >= end;
   }
+  // Waits until `group`'s buffer holds more than `position` final bytes and returns how many it
+  // holds; at most `position` when the writing failed first.
+  uint64_t WaitPast(int group, uint64_t position) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return failed_ || written_[group] > position; });
+    return written_[group];
+  }
 
  private:
   std::mutex mutex_;

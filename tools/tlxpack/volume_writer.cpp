@@ -26,8 +26,8 @@ namespace {
 class VolumeImageInput final : public package::EncoderInput {
  public:
   // `progress` (optional) hears of every piece read.
-  // With a `gate`, each piece is read once the writer of the buffer (`group`'s, the slice starting at
-  // `offset`) has written it.
+  // With a `gate`, a piece is read as far as the writer of the buffer (`group`'s, the slice starting
+  // at `offset`) has come: the coder starts on the first bytes written, not on the first piece.
   VolumeImageInput(platform::File& buffer, uint64_t length, size_t piece, BuildProgress* progress,
                    BufferGate* gate = nullptr, int group = 0, uint64_t offset = 0)
       : buffer_(buffer), payload_left_(length), piece_(std::max<size_t>(piece, 1)), progress_(progress),
@@ -65,11 +65,16 @@ class VolumeImageInput final : public package::EncoderInput {
     payload_left_ -= length;
   }
 
-  // Reads the next piece of the slice: what the blocks still to come need, at most a piece.
+  // Reads the next piece of the slice: what the blocks still to come need, at most a piece (and with
+  // a gate, at most what is written). The coder's output does not depend on how its input is cut.
   bool Refill() {
-    const uint64_t wanted = std::min<uint64_t>(piece_.size(), block_left_ + payload_left_);
+    uint64_t wanted = std::min<uint64_t>(piece_.size(), block_left_ + payload_left_);
     uint32_t got = 0;
-    if (gate_ != nullptr && !gate_->WaitFor(group_, position_ + wanted)) return false;
+    if (gate_ != nullptr) {
+      const uint64_t written = gate_->WaitPast(group_, position_);
+      if (written <= position_) return false;
+      wanted = std::min(wanted, written - position_);
+    }
     if (!buffer_.Read(piece_.data(), static_cast<uint32_t>(wanted), &got) || got != wanted) return false;
     position_ += got;
     if (progress_ != nullptr) progress_->Packed(got);
