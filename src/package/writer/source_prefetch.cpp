@@ -12,17 +12,11 @@ void RaiseSourceChanged(const std::string& source) {
 
 std::string ReadStoredSource(const StoredFile& file) {
   store::SFile in(file.source, store::kSFileRead);
-  const auto changed = [&] { RaiseSourceChanged(file.source); };
-  // One byte more than the size is asked for: a source that grew gives it.
+  // One byte more than the size is asked for, in one read: it ends at the end of a source of that
+  // size, a source that grew gives the byte more, one that shrank gives less.
   std::string bytes(static_cast<size_t>(file.size) + 1, '\0');
-  size_t got = 0;
-  while (got < file.size) {
-    const uint32_t now = in.Read(bytes.data() + got, static_cast<uint32_t>(file.size - got));
-    if (now == 0) changed();
-    got += now;
-  }
-  if (in.Read(bytes.data() + got, 1) != 0) changed();
-  bytes.resize(got);
+  if (in.Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != file.size) RaiseSourceChanged(file.source);
+  bytes.resize(static_cast<size_t>(file.size));
   return bytes;
 }
 

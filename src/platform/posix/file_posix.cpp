@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <limits>
@@ -254,9 +255,11 @@ File File::Open(const std::string& path, const OpenOptions& options) {
 
 namespace {
 // Reads or writes until `count` bytes moved (a read also stops at the end of the file), as ReadFile
-// and WriteFile do for disk files. EBADF means the handle lacks that access: Windows says 5.
+// and WriteFile do for disk files. Only regular files are opened, and a read of one that gives less
+// than asked has come to its end: the read stops there rather than asking again to be told so.
+// EBADF means the handle lacks that access: Windows says 5.
 template <typename Op>
-bool Transfer(intptr_t handle, char* buffer, uint32_t count, uint32_t* done, bool stop_at_zero, Op op) {
+bool Transfer(intptr_t handle, char* buffer, uint32_t count, uint32_t* done, bool read, Op op) {
   if (done) *done = 0;
   if (handle < 0) {
     SetLastError(err::kInvalidHandle);
@@ -264,14 +267,16 @@ bool Transfer(intptr_t handle, char* buffer, uint32_t count, uint32_t* done, boo
   }
   uint32_t total = 0;
   while (total < count) {
-    const ssize_t n = op(static_cast<int>(handle), buffer + total, count - total);
+    const uint32_t asked = count - total;
+    const ssize_t n = op(static_cast<int>(handle), buffer + total, asked);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (done) *done = total;
       return Fail(errno == EBADF ? EACCES : errno);
     }
-    if (n == 0 && stop_at_zero) break;
     total += static_cast<uint32_t>(n);
+    // Linux moves at most 0x7FFFF000 bytes in one call: only less than that is the end.
+    if (read && static_cast<uint32_t>(n) < std::min<uint32_t>(asked, 0x7FFFF000)) break;
   }
   if (done) *done = total;
   return true;
