@@ -315,6 +315,7 @@ fi
 if [ "$many_files" != 0 ]; then
   echo
   echo "many small files (bench/many_files_bench.sh --files $many_files --small $((many_files / 10))):"
-  bash "$root/bench/many_files_bench.sh" --files "$many_files" --small "$((many_files / 10))" --rounds "$rounds" \
+  bash "$root/bench/many_files_bench.sh" --files "$many_files" --small "$((many_files / 10))" \
+    --rounds "$((rounds > 5 ? rounds : 5))" \
     --build "$build" --work "$work/many-files"
 fi

@@ -8,7 +8,8 @@
 #
 #   --files N    files in the large payload (default 20000), 100 bytes each, all in Doc
 #   --small N    files in the small payload the scaling is measured against (default 2000)
-#   --rounds N   interleaved rounds (default 3)
+#   --rounds N   interleaved rounds (default 5: a round takes seconds, and rounds differ widely on a
+#                shared machine, so the medians need more of them than a long benchmark does)
 #   --work DIR   scratch folder (default ${TMPDIR:-/tmp}/tlx-many-files-bench)
 #   --build DIR  the native build folder (default build/native)
 #
@@ -22,7 +23,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 files=20000
 small=2000
-rounds=3
+rounds=5
 work=${TMPDIR:-/tmp}/tlx-many-files-bench
 build=$root/build/native
 while [ $# -gt 0 ]; do
@@ -32,7 +33,7 @@ while [ $# -gt 0 ]; do
     --rounds) rounds=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
     --build) build=$(cd "$2" && pwd); shift 2 ;;
-    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "many_files_bench: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -118,7 +119,8 @@ echo "targets ($files files of 100 bytes in one folder; ratios: median of each r
 for t in build:7za:"tlxpack build / 7zz a" install:7zx:"tlxsetup / 7zz x" uninstall:rm:"/UNINSTALL / rm -r"; do
   IFS=: read -r ours theirs name <<< "$t"
   r=$(ratio "$work/$files.$ours" "$work/$files.$theirs")
-  printf '  %-40s %8s  %s\n' "$name <= 2" "$r" "$(met "$r" 2)"
+  printf '  %-40s %8s  %s   (rounds: %s)\n' "$name <= 2" "$r" "$(met "$r" 2)" \
+    "$(paste -d' ' "$work/$files.$ours" "$work/$files.$theirs" | awk '{ printf "%s%.2f", (NR > 1) ? " " : "", ($2 > 0) ? ($1 / $2) : 0 }')"
 done
 for t in build:"tlxpack build" install:"tlxsetup /VERYSILENT" uninstall:"tlxsetup /UNINSTALL"; do
   r=$(ratio "$work/$files.${t%%:*}" "$work/$small.${t%%:*}")
