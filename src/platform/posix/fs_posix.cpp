@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -492,7 +493,11 @@ std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, co
     for (size_t first = 0; first < found.size(); first += share) {
       Listed* const begin = found.data() + first;
       Listed* const end = found.data() + std::min(found.size(), first + share);
-      lookers.emplace_back([&, begin, end] { LookAtEntries(dirfd(dir), *native, ntfs_order, begin, end); });
+      try {
+        lookers.emplace_back([&, begin, end] { LookAtEntries(dirfd(dir), *native, ntfs_order, begin, end); });
+      } catch (const std::system_error&) {  // no thread to be had: this one looks
+        LookAtEntries(dirfd(dir), *native, ntfs_order, begin, end);
+      }
     }
     for (std::thread& looker : lookers) looker.join();
   }
