@@ -29,12 +29,6 @@ class BufferGate {
     }
     changed_.notify_all();
   }
-  // Waits until `group`'s buffer holds `end` final bytes; false when the writing failed first.
-  bool WaitFor(int group, uint64_t end) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return failed_ || written_[group] >= end; });
-    return written_[group] >= end;
-  }
   // Waits until `group`'s buffer holds more than `position` final bytes and returns how many it
   // holds; at most `position` when the writing failed first.
   uint64_t WaitPast(int group, uint64_t position) {

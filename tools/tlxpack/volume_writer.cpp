@@ -144,7 +144,7 @@ PackedVolume PackOneWith(const VolumePlan& plan, const std::string& buffer, cons
                          BufferGate* gate) {
   const std::string name = package::VolumeName(plan.number);
   // The buffer is there once its writer has written the first byte of the slice.
-  if (gate != nullptr && !gate->WaitFor(plan.group, plan.offset + 1)) {
+  if (gate != nullptr && gate->WaitPast(plan.group, plan.offset) <= plan.offset) {
     throw std::runtime_error(name + ": the install buffer " + buffer + " was not written");
   }
   platform::File in = platform::File::Open(buffer, {});
